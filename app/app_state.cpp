@@ -1,0 +1,5 @@
+// Storage of the shared application state.
+#include "app/app_state.h"
+
+AppState app_state;
+std::string exe_path_str;

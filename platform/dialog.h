@@ -1,0 +1,18 @@
+// The open-file dialog: zenity, or else kdialog, run as a child process on a worker thread.
+#pragma once
+
+// One filter: a name shown to the player and a pattern list such as "nes;zip" or "*".
+struct PlatformDialogFilter {
+    const char* name;
+    const char* pattern;
+};
+
+// `files` is a null-terminated list of UTF-8 paths: null after an error (no dialog program found,
+// it failed), an empty list (first entry null) when the player cancelled. The list lives only for
+// the duration of the call. The callback may run on another thread.
+typedef void (*PlatformDialogCallback)(void* userdata, const char* const* files, int filter);
+
+// Shows the dialog asynchronously and returns at once. `filters` must stay valid until the callback.
+void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userdata,
+                                    const PlatformDialogFilter* filters, int nfilters,
+                                    const char* default_location, bool allow_many);

@@ -1,0 +1,101 @@
+// Preferences folder, whole-file read and the atomic write.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "app/paths.h"
+#include "test_support.h"
+
+namespace {
+
+class PathsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static TempDir root;
+        set_pref_root(root.path);
+        pref = pref_path();
+    }
+    static std::string pref;
+    TempDir dir;
+};
+std::string PathsTest::pref;
+
+}  // namespace
+
+TEST_F(PathsTest, PrefPathIsCachedWithTrailingSeparator) {
+    ASSERT_FALSE(pref.empty());
+    EXPECT_EQ(pref.back(), '/');
+    EXPECT_NE(pref.find("TERVIK/The Vigil of Embers/"), std::string::npos);
+    setenv("XDG_DATA_HOME", "/nonexistent-elsewhere", 1);
+    EXPECT_EQ(pref_path(), pref);
+    EXPECT_EQ(installed_rom_path(), pref + "The Vigil of Embers.nes");
+    EXPECT_EQ(original_rom_path(), pref + "original.nes");
+    EXPECT_EQ(sram_path(), pref + "The Vigil of Embers.srm");
+    EXPECT_EQ(menu_music_path(), pref + "menu.wav");
+    EXPECT_EQ(base_path().back(), '/');
+}
+
+TEST_F(PathsTest, ReadFile) {
+    std::vector<uint8_t> out = {9, 9};
+    EXPECT_FALSE(read_file(dir.path + "missing", out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));  // untouched on failure
+    spit(dir.path + "empty", "");
+    EXPECT_TRUE(read_file(dir.path + "empty", out));
+    EXPECT_TRUE(out.empty());
+    spit(dir.path + "bytes", std::string("a\0b", 3));
+    EXPECT_TRUE(read_file(dir.path + "bytes", out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 'b'}));
+}
+
+TEST_F(PathsTest, WriteFileAtomic) {
+    const std::string p = dir.path + "f.bin";
+    // New file.
+    EXPECT_TRUE(write_file_atomic(p, "one", 3));
+    EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'n', 'e'}));
+    EXPECT_FALSE(file_exists(p + ".tmp"));
+    // Replacement, over a leftover ".tmp" of an earlier failed write.
+    spit(p + ".tmp", "stale stale stale");
+    EXPECT_TRUE(write_file_atomic(p, "two!", 4));
+    EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'t', 'w', 'o', '!'}));
+    EXPECT_FALSE(file_exists(p + ".tmp"));
+    // Empty content.
+    EXPECT_TRUE(write_file_atomic(p, "", 0));
+    EXPECT_TRUE(slurp(p).empty());
+}
+
+TEST_F(PathsTest, FailedTemporarySaveLeavesOldContent) {
+    const std::string p = dir.path + "keep.bin";
+    ASSERT_TRUE(write_file_atomic(p, "old", 3));
+    // A folder under the temporary name makes the temporary save fail.
+    ASSERT_EQ(mkdir((p + ".tmp").c_str(), 0700), 0);
+    EXPECT_FALSE(write_file_atomic(p, "new", 3));
+    EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    // A folder that does not exist.
+    EXPECT_FALSE(write_file_atomic(dir.path + "no/such/dir/f", "x", 1));
+}
+
+TEST(PathsFallback, NoPrefFolderGivesDotSlash) {
+    // SDL cannot create its folder under a root that is a file: every path then starts "./".
+    // Run in a child so this process keeps its own cache.
+    TempDir d;
+    spit(d.path + "file", "x");
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string cmd = "XDG_DATA_HOME='" + d.path + "file' HOME='" + d.path + "file' '" + self +
+                      "' --gtest_filter=PathsFallbackChild.* >/dev/null 2>&1";
+    // The child test asserts; its exit code carries the result.
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(PathsFallbackChild, Body) {
+    const char* root = getenv("XDG_DATA_HOME");
+    if (!root || std::string(root).find("/file") == std::string::npos) GTEST_SKIP() << "runs as a child only";
+    EXPECT_EQ(pref_path(), "./");
+    EXPECT_EQ(installed_rom_path(), "./The Vigil of Embers.nes");
+    EXPECT_EQ(sram_path(), "./The Vigil of Embers.srm");
+    EXPECT_EQ(pref_path(), "./");
+}
