@@ -1,0 +1,405 @@
+// The launcher's entry point and only loop: start-up in a fixed order, one iteration per drawn
+// frame (events, test script, title music, emulator frames paced by their sound, menus, swap),
+// and the shut-down that writes the battery save and config.ini.
+//
+// [SECTION] Window size and pacing (pure helpers)
+// [SECTION] Loop state
+// [SECTION] Event rules
+// [SECTION] Iteration: menu request, script, music, frames
+// [SECTION] Start-up, loop, shut-down
+#include "app/app.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/embedded.h"
+#include "app/lang.h"
+#include "app/settings.h"
+#include "app/test_mode.h"
+#include "emu/emu.h"
+#include "input/input.h"
+#include "music/music.h"
+#include "platform/audio.h"
+#include "platform/exe_path.h"
+#include "rom/rom.h"
+#include "ui/actions.h"
+#include "ui/ui.h"
+#include "video/gl.h"
+
+namespace {
+
+const char* const kTitle = "Morrowgate III - The Vigil of Embers";
+const char* const kBoxTitle = "The Vigil of Embers";
+
+// 16-bit stereo at the core's rate: 3200 sample frames, about 67 ms at 48000 Hz.
+const int kAudioTargetBytes = 12800;
+const int kMaxFramesPerIteration = 4;
+const double kFramePeriod = 0.016639267339780495;  // 1 / 60.0988 s, the NTSC NES frame
+const double kMaxLag = 0.1;                        // a longer stall is not caught up
+const uint64_t kCursorIdleMs = 1500;
+
+}  // namespace
+
+// [SECTION] Window size and pacing (pure helpers)
+
+WindowSize app_window_size(float content_scale, int desktop_height) {
+    // Single precision throughout, truncating toward zero, so the sizes match the shrink rule
+    // exactly (a height of H - 81 where the float product falls just below a whole number).
+    const float s = std::max(1.0f, content_scale);
+    WindowSize size;
+    size.width = (int)(980.0f * s);
+    size.height = (int)(800.0f * s);
+    if (desktop_height > 0 && size.height >= desktop_height - 79) {
+        const float f = (float)(desktop_height - 80) / (float)size.height;
+        size.width = (int)((float)size.width * f);
+        size.height = (int)((float)size.height * f);
+    }
+    size.min_width = (int)(780.0f * s * 0.85f);
+    size.min_height = (int)(640.0f * s * 0.85f);
+    return size;
+}
+
+int app_clock_frames(double now, double& pace_base) {
+    if (now - pace_base > kMaxLag) pace_base = now;
+    int frames = 0;
+    while (frames < kMaxFramesPerIteration && pace_base <= now) {
+        ++frames;
+        pace_base += kFramePeriod;
+    }
+    return frames;
+}
+
+std::string exe_path(char** argv) {
+    return platform_exe_path(argv != nullptr ? argv[0] : nullptr);
+}
+
+// [SECTION] Loop state
+
+namespace {
+
+struct LoopState {
+    bool vsync_on = false;
+    uint64_t last_motion_ms = 0;
+    double pace_base = 0.0;
+    Screen prev_screen = SCREEN_FIRST_RUN;
+};
+LoopState loop;
+
+double now_seconds() { return (double)SDL_GetTicks64() / 1000.0; }
+
+// The game screen with no panel and not paused; `running` also needs the focus.
+bool game_shown() {
+    return app_state.screen == SCREEN_GAME && app_state.panel == PANEL_NONE && !app_state.play.paused;
+}
+bool is_running() { return game_shown() && app_state.focused; }
+
+bool is_input_kind(Uint32 type) {
+    return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_TEXTINPUT ||
+           type == SDL_CONTROLLERBUTTONDOWN || type == SDL_CONTROLLERBUTTONUP;
+}
+
+}  // namespace
+
+void app_loop_begin() {
+    loop.prev_screen = app_state.screen;
+    loop.last_motion_ms = SDL_GetTicks64();
+    loop.pace_base = now_seconds();
+}
+
+// [SECTION] Event rules
+
+namespace {
+
+// Back and Start held together on one controller, acting on a press of either: the back action.
+// Otherwise East closes the panel, or resumes the paused game.
+void handle_controller_button(const SDL_ControllerButtonEvent& e) {
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.which);
+    const bool chord_button = e.button == SDL_CONTROLLER_BUTTON_BACK || e.button == SDL_CONTROLLER_BUTTON_START;
+    if (pad != nullptr && chord_button && SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_BACK) &&
+        SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_START)) {
+        ui_back();
+        return;
+    }
+    if (e.button == SDL_CONTROLLER_BUTTON_B) {  // the east face button
+        if (app_state.panel != PANEL_NONE) {
+            app_state.panel = PANEL_NONE;
+        } else if (app_state.screen == SCREEN_GAME && app_state.play.paused) {
+            app_state.play.paused = false;
+        }
+    }
+}
+
+// The loop's own handling. False when the event is consumed (the full-screen key).
+bool handle_own(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        app_state.play.quit = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) app_state.play.quit = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) app_state.focused = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) app_state.focused = test_mode;
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) {
+            toggle_fullscreen();
+            return false;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        loop.last_motion_ms = SDL_GetTicks64();
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        loop.last_motion_ms = SDL_GetTicks64();
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks == 2 && game_shown()) toggle_fullscreen();
+        break;
+    case SDL_DROPFILE:
+        ui_take_rom_path(e.drop.file);
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        handle_controller_button(e.cbutton);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void route_event(SDL_Event& e) {
+    int32_t action = -1;
+    bool controller = false;
+    const bool capture = rebind_state(action, controller);
+
+    // Alt+Enter never reaches Dear ImGui; its repeats go to the controls only.
+    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_RETURN && !capture &&
+        (e.key.keysym.mod & KMOD_ALT) != 0) {
+        if (e.key.repeat == 0) {
+            toggle_fullscreen();
+            return;
+        }
+        input_handle_event(e);
+        return;
+    }
+    const bool input_kind = is_input_kind(e.type);
+    if (input_kind && capture) {
+        input_handle_event(e);
+        return;
+    }
+    if (!(input_kind && is_running())) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (!handle_own(e)) return;
+    input_handle_event(e);
+}
+
+}  // namespace
+
+void app_handle_event(SDL_Event& event) {
+    route_event(event);
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+        SDL_free(event.drop.file);
+        event.drop.file = nullptr;
+    }
+}
+
+// [SECTION] Iteration: menu request, script, music, frames
+
+namespace {
+
+void step_music() {
+    if (app_state.screen == SCREEN_GAME && loop.prev_screen != SCREEN_GAME) music_rewind();
+    loop.prev_screen = app_state.screen;
+    music_update(app_state.screen != SCREEN_GAME && app_state.focused, Settings.volume);
+}
+
+void run_audio_paced(PlatformAudioStream* stream) {
+    // A failed query answers -1, which counts as below the target.
+    for (int frames = 0; frames < kMaxFramesPerIteration; ++frames) {
+        if (platform_audio_queued(stream) >= kAudioTargetBytes) break;
+        emu_run_frame();
+    }
+}
+
+// Returns whether the iteration is running.
+bool step_frames() {
+    const bool shown = game_shown();
+    const uint16_t mask = input_poll_pad_mask(shown ? app_state.focused : false);
+    if (!(shown && app_state.focused)) {
+        emu_set_pad_mask(mask);
+        SDL_ShowCursor(SDL_ENABLE);
+        loop.pace_base = now_seconds();
+        return false;
+    }
+    emu_set_pad_mask((uint16_t)(mask | forced_pad_bits));
+    if (emu_audio_stream != nullptr) {
+        run_audio_paced(emu_audio_stream);
+    } else {
+        const int frames = app_clock_frames(now_seconds(), loop.pace_base);
+        for (int i = 0; i < frames; ++i) emu_run_frame();
+    }
+    SDL_ShowCursor(SDL_GetTicks64() - loop.last_motion_ms > kCursorIdleMs ? SDL_DISABLE : SDL_ENABLE);
+    return true;
+}
+
+}  // namespace
+
+bool app_update(int iteration) {
+    if (input_take_menu_request()) {
+        if (!app_state.fatal_error.empty()) {
+            app_state.fatal_error.clear();  // closes the error popup
+        } else {
+            ui_back();
+        }
+    }
+    test_run_commands(iteration);
+    step_music();
+    return step_frames();
+}
+
+// [SECTION] Start-up, loop, shut-down
+
+namespace {
+
+void error_box(SDL_Window* parent, const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent);
+}
+
+float primary_content_scale() {
+    float ddpi = 0.0f;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) return 0.0f;  // fails under Xvfb
+    return ddpi / 96.0f;
+}
+
+int primary_desktop_height() {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+    return mode.h;
+}
+
+#ifndef _WIN32
+// Without the executable's icon resources, the window takes the embedded icon picture.
+void set_window_icon(SDL_Window* window) {
+    const EmbeddedFile icon = embedded_file("icon.bmp");
+    if (icon.data == nullptr || icon.len == 0 || icon.len > 0x7fffffff) return;
+    SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(icon.data, (int)icon.len), 1);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+#endif
+
+void draw_frame(SDL_Window* window) {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ui_draw();
+    ImGui::Render();
+    gl_clear_window(width, height);
+    if (app_state.screen == SCREEN_GAME) gl_draw_game_frame(width, height);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    test_take_screenshot(width, height);
+}
+
+void sleep_after_swap(bool running) {
+    if (loop.vsync_on) {
+        if (!running) SDL_Delay(4);
+    } else {
+        SDL_Delay(running ? 1 : 4);
+    }
+}
+
+}  // namespace
+
+int app_main(int argc, char** argv) {
+    exe_path_str = exe_path(argv);
+    test_mode_init();
+    if (argc > 1 && SDL_strcmp(argv[1], "--musica-gravar") == 0) return music_record(argc, argv);
+
+    SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+    SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
+    SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
+    SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        error_box(nullptr, SDL_GetError());
+        return 1;
+    }
+    settings_load(Settings);
+    input_set_hints();
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    const WindowSize size = app_window_size(primary_content_scale(), primary_desktop_height());
+    SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
+                                          size.height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                              SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        error_box(nullptr, SDL_GetError());
+        return 1;
+    }
+    main_window = window;
+#ifndef _WIN32
+    set_window_icon(window);
+#endif
+    SDL_SetWindowMinimumSize(window, size.min_width, size.min_height);
+
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr || !gl_renderer_init()) {
+        // The window, the context and SDL are left to the process exit.
+        error_box(window, lang_is_portuguese()
+                              ? "Este computador não tem OpenGL 3.2. Atualize o driver da placa de vídeo."
+                              : "This computer lacks OpenGL 3.2. Please update the graphics driver.");
+        return 1;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    loop.vsync_on = SDL_GL_SetSwapInterval(1) == 0;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ImGui_ImplOpenGL3_Init("#version 150");
+    ui_init();
+
+    if (rom_check_installed()) {
+        app_state.screen = SCREEN_HOME;
+        music_spawn_recorder();
+    } else {
+        app_state.screen = SCREEN_FIRST_RUN;
+    }
+    if (argc > 1 && argv[1][0] != '-') ui_take_rom_path(argv[1]);
+    if (Settings.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window);
+    if (test_mode) app_state.focused = true;
+    test_read_script();
+
+    app_loop_begin();
+    for (int iteration = 0; !app_state.play.quit; ++iteration) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) app_handle_event(event);
+        const bool running = app_update(iteration);
+        draw_frame(window);
+        SDL_GL_SwapWindow(window);
+        sleep_after_swap(running);
+    }
+
+    emu_shutdown();
+    settings_save(Settings);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(context);
+    main_window = nullptr;
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

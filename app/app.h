@@ -1,0 +1,33 @@
+// The launcher's entry point and only loop: start-up, one iteration per drawn frame, shut-down.
+#pragma once
+#include <string>
+
+// Runs the launcher (or, with "--musica-gravar", the title-music recorder). Returns the process
+// exit code: 0 after a normal end, 1 after a start-up failure, or the recorder's code.
+int app_main(int argc, char** argv);
+
+// The running executable's full path in UTF-8; argv[0] when the system cannot say.
+std::string exe_path(char** argv);
+
+// The window's size and minimum size for a display content scale and a desktop height
+// (desktop_height <= 0: unknown, no shrinking).
+struct WindowSize {
+    int width, height;
+    int min_width, min_height;
+};
+WindowSize app_window_size(float content_scale, int desktop_height);
+
+// Frames to run in one clock-paced iteration at time `now` (seconds); advances `pace_base`.
+// A lag of more than 0.1 s is not caught up: the base jumps to `now`. At most 4 frames.
+int app_clock_frames(double now, double& pace_base);
+
+// The loop's own work per iteration, apart from drawing (exposed for the benchmark).
+union SDL_Event;
+// Sets the values the loop keeps to what they are just before the first iteration.
+void app_loop_begin();
+// Applies the event rules to one event: full-screen keys, routing around Dear ImGui, the loop's
+// own handling, then the controls. Takes ownership of a drop event's file name.
+void app_handle_event(SDL_Event& event);
+// Steps 2 to 5 of an iteration: the menu request, the script's commands of `iteration`, the
+// title music, the pad mask and the emulator frames, the cursor. Returns whether it was running.
+bool app_update(int iteration);

@@ -1,0 +1,171 @@
+// Title-music player: loads "menu.wav", loops it on its own audio stream through a get-callback,
+// and starts, polls and reaps the recorder child that makes the file.
+//
+// [SECTION] State
+// [SECTION] Loading menu.wav
+// [SECTION] Stream callback
+// [SECTION] Recorder child
+// [SECTION] Main-loop entry points
+#include "music/music.h"
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/paths.h"
+#include "platform/files.h"
+
+// [SECTION] State
+// music_samples and music_loop_frame change only while no stream exists, so the callback never
+// sees them move; music_pos is shared with the callback under the stream lock.
+PlatformAudioStream* music_stream = nullptr;
+std::vector<int16_t> music_samples;
+uint64_t music_pos = 0;
+uint64_t music_loop_frame = 0;
+int32_t music_rate = 48000;
+bool music_loaded = false;
+bool music_playing = false;
+bool recorder_tried = false;
+PlatformProcess* recorder_process = nullptr;
+
+static const float kMusicGain = 0.85f;
+
+static std::string recorder_output_path() { return pref_path() + "menu.tmp.wav"; }
+
+// [SECTION] Loading menu.wav
+static uint32_t read_u32_le(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool music_load() {
+    std::vector<uint8_t> file;
+    if (!read_file(menu_music_path(), file)) return false;
+    const size_t size = file.size();
+    if (size < 64 || std::memcmp(file.data(), "RIFF", 4) != 0) return false;
+
+    // Chunk walk: no pad byte after odd sizes; nothing is read past the end of the file.
+    size_t off = 12;
+    bool found_data = false;
+    size_t data_off = 0;
+    uint64_t data_size = 0;
+    while (size - off >= 8) {
+        const uint8_t* id = file.data() + off;
+        const uint64_t chunk = read_u32_le(id + 4);
+        const size_t body = off + 8;
+        if (std::memcmp(id, "data", 4) == 0) {
+            found_data = true;
+            data_off = body;
+            data_size = chunk;
+            break;
+        }
+        if (std::memcmp(id, "fmt ", 4) == 0 && size - body >= 8) {
+            music_rate = int32_t(read_u32_le(file.data() + body + 4));
+        } else if (std::memcmp(id, "loop", 4) == 0 && size - body >= 4) {
+            music_loop_frame = read_u32_le(file.data() + body);
+        }
+        if (8 + chunk > size - off) break;  // the next chunk would begin beyond the end
+        off += size_t(8 + chunk);
+    }
+    if (!found_data) return false;
+
+    uint64_t len = data_size < size - data_off ? data_size : uint64_t(size - data_off);
+    len -= len % 4;
+    music_samples.resize(size_t(len / 2));
+    const uint8_t* src = file.data() + data_off;
+    for (size_t i = 0; i < music_samples.size(); i++) {
+        music_samples[i] = int16_t(uint16_t(src[2 * i] | src[2 * i + 1] << 8));
+    }
+    const uint64_t frames = len / 4;
+    if (music_loop_frame >= frames) music_loop_frame = 0;
+
+    music_pos = 0;
+    music_stream = platform_audio_open(2, music_rate, music_stream_callback, nullptr);
+    music_loaded = music_stream != nullptr;
+    return music_loaded;
+}
+
+// [SECTION] Stream callback
+void music_stream_callback(void* userdata, PlatformAudioStream* stream, int additional_amount, int total_amount) {
+    (void)userdata;
+    (void)total_amount;
+    if (music_samples.empty() || additional_amount < 4) return;
+    const uint64_t frames = music_samples.size() / 2;
+    const int count = additional_amount / 4;
+    std::vector<int16_t> buffer(size_t(count) * 2);
+    for (int i = 0; i < count; i++) {
+        if (music_pos >= frames) music_pos = music_loop_frame;
+        buffer[2 * size_t(i)] = music_samples[2 * music_pos];
+        buffer[2 * size_t(i) + 1] = music_samples[2 * music_pos + 1];
+        music_pos++;
+    }
+    platform_audio_put(stream, buffer.data(), count * 4);
+}
+
+// [SECTION] Recorder child
+void music_spawn_recorder() {
+    if (recorder_process) return;
+    if (platform_path_exists(menu_music_path())) return;
+    const std::string rom = installed_rom_path();
+    if (!platform_path_exists(rom)) return;
+    // Argument list, no shell: the paths reach the child unchanged. A failed start is silent.
+    recorder_process = platform_process_spawn({exe_path_str, "--musica-gravar", rom, recorder_output_path()}, false);
+}
+
+// Polls the child once without blocking; on its end moves or drops its output.
+static void reap_recorder() {
+    if (!recorder_process) return;
+    int code = -1;
+    if (!platform_process_wait(recorder_process, false, &code)) return;
+    platform_process_destroy(recorder_process);
+    recorder_process = nullptr;
+    if (code == 0) {
+        platform_remove_path(menu_music_path());
+        platform_rename_path(recorder_output_path(), menu_music_path());
+    } else {
+        platform_remove_path(recorder_output_path());
+        recorder_tried = true;
+    }
+}
+
+// [SECTION] Main-loop entry points
+void music_update(bool active, float volume) {
+    reap_recorder();
+    if (!active) {
+        if (music_playing && music_stream) {
+            platform_audio_pause(music_stream);
+            music_playing = false;
+        }
+        return;
+    }
+    if (!music_loaded && !music_load()) {
+        if (!recorder_tried && !recorder_process) {
+            recorder_tried = true;
+            music_spawn_recorder();
+        }
+        return;
+    }
+    platform_audio_set_gain(music_stream, volume * kMusicGain);
+    if (!music_playing) {
+        platform_audio_resume(music_stream);
+        music_playing = true;
+    }
+}
+
+void music_rewind() {
+    if (!music_stream) return;
+    platform_audio_lock(music_stream);
+    music_pos = 0;
+    platform_audio_clear(music_stream);
+    platform_audio_unlock(music_stream);
+}
+
+void music_discard() {
+    if (music_stream) {
+        platform_audio_destroy(music_stream);
+        music_stream = nullptr;
+    }
+    music_loaded = false;
+    music_playing = false;
+    recorder_tried = false;
+    music_samples.clear();
+    platform_remove_path(menu_music_path());
+}

@@ -1,0 +1,222 @@
+// Recorder mode: runs the installed game headless with the scripted presses of "musica.json",
+// captures its sound, cuts an intro and a seamless loop out of it and writes them as a WAV file
+// with a "loop" chunk. One straight run in its own process; nothing of SDL is started.
+//
+// [SECTION] musica.json
+// [SECTION] WAV assembly
+// [SECTION] Recorder
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/embedded.h"
+#include "emu/emu.h"
+#include "music/music.h"
+#include "platform/files.h"
+
+// [SECTION] musica.json
+// Read with plain text searches, not a JSON reader: only the three numbers and the script's
+// [frame, mask] pairs matter. Every read is bounded by the text's length.
+namespace {
+
+const int kMaxFrames = 36000;   // frames the recorder runs at most before giving up
+const int kPressFrames = 6;     // a press holds its mask on frame .. frame + 5
+const int64_t kTailFrames = 4096;  // captured beyond loopEnd before the cut
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+size_t skip_space(const std::string& text, size_t pos) {
+    while (pos < text.size() && is_space(text[pos])) pos++;
+    return pos;
+}
+
+// A signed decimal integer at `pos` (no white space skipped): optional sign, digits. Out-of-range
+// values are held at the 32-bit limits. False, `pos` unchanged, when no digit follows.
+bool read_int(const std::string& text, size_t& pos, int32_t& value) {
+    size_t p = pos;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    if (p >= text.size() || text[p] < '0' || text[p] > '9') return false;
+    int64_t v = 0;
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; p++) {
+        if (v <= int64_t(INT32_MAX) + 1) v = v * 10 + (text[p] - '0');
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    value = int32_t(v);
+    pos = p;
+    return true;
+}
+
+// The member's number: -1 when the quoted name is absent, 0 when no digits follow its ':'.
+int32_t member_number(const std::string& text, const char* name) {
+    const size_t at = text.find(std::string("\"") + name + "\"");
+    if (at == std::string::npos) return -1;
+    const size_t colon = text.find(':', at);
+    if (colon == std::string::npos) return 0;
+    size_t pos = skip_space(text, colon + 1);
+    int32_t value = 0;
+    return read_int(text, pos, value) ? value : 0;
+}
+
+// "[ %d , %d" at the '[' at `pos`.
+bool read_pair(const std::string& text, size_t pos, MusicPress& press) {
+    pos = skip_space(text, pos + 1);
+    if (!read_int(text, pos, press.frame)) return false;
+    pos = skip_space(text, pos);
+    if (pos >= text.size() || text[pos] != ',') return false;
+    pos = skip_space(text, pos + 1);
+    return read_int(text, pos, press.mask);
+}
+
+// The pairs of the array that follows the name "script" (at `script_at`), in the order read.
+std::vector<MusicPress> read_script(const std::string& text, size_t script_at) {
+    std::vector<MusicPress> script;
+    const size_t open = text.find('[', script_at);
+    if (open == std::string::npos) return script;
+    size_t scan = open + 1;
+    for (;;) {
+        const size_t lb = text.find('[', scan);
+        const size_t rb = text.find(']', scan);
+        if (lb == std::string::npos || (rb != std::string::npos && rb < lb)) break;
+        MusicPress press;
+        if (read_pair(text, lb, press)) script.push_back(press);
+        const size_t close = text.find(']', lb);
+        if (close == std::string::npos) break;
+        scan = close + 1;
+    }
+    return script;
+}
+
+uint16_t script_mask(const std::vector<MusicPress>& script, int64_t frame) {
+    uint16_t mask = 0;
+    for (const MusicPress& p : script) {
+        if (p.frame <= frame && frame <= int64_t(p.frame) + (kPressFrames - 1)) mask |= uint16_t(p.mask & 0xFFFF);
+    }
+    return mask;
+}
+
+int invalid_script() {
+    std::fputs("musica.json invalido\n", stderr);
+    return 3;
+}
+
+// [SECTION] WAV assembly
+void put_u32_le(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void put_tag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+void put_samples(std::vector<uint8_t>& out, const std::vector<int16_t>& samples) {
+    for (int16_t s : samples) {
+        out.push_back(uint8_t(uint16_t(s) & 0xFF));
+        out.push_back(uint8_t(uint16_t(s) >> 8));
+    }
+}
+
+// The rate truncated toward zero; a value no integer holds counts as 0.
+int64_t whole_rate(double rate) {
+    if (!(rate > -9.0e18 && rate < 9.0e18)) return 0;
+    return int64_t(rate);
+}
+
+int16_t clamp_sample(double v) {
+    const int64_t t = int64_t(v);  // toward zero; |v| stays within the 16-bit range mixed from
+    if (t < -32768) return -32768;
+    if (t > 32767) return 32767;
+    return int16_t(t);
+}
+
+}  // namespace
+
+void put_u16_le(std::vector<uint8_t>& out, int value) {
+    out.push_back(uint8_t(value & 0xFF));
+    out.push_back(0);
+}
+
+// [SECTION] Recorder
+int music_record(int argc, char** argv) {
+    if (argc < 4) return 2;
+
+    const EmbeddedFile json = embedded_file("musica.json");
+    const std::string text(reinterpret_cast<const char*>(json.data), json.data ? size_t(json.len) : 0);
+    const int32_t start_sample = member_number(text, "startSample");
+    const int32_t loop_start = member_number(text, "loopStart");
+    const int32_t loop_end = member_number(text, "loopEnd");
+    const size_t script_at = text.find("\"script\"");
+    if (script_at == std::string::npos || start_sample < 0 || loop_start <= start_sample || loop_end <= loop_start) {
+        return invalid_script();
+    }
+    const std::vector<MusicPress> script = read_script(text, script_at);
+    if (script.empty()) return invalid_script();
+
+    recording = true;
+    std::string error;
+    if (!emu_load_core(argv[2], error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 4;
+    }
+
+    // The cross-fade reads the loop's last n frames and the n captured frames before loopStart:
+    // a script that leaves fewer is refused like any invalid one.
+    const int64_t fade = whole_rate(core_sample_rate) / 100;
+    if (fade > 0 && (int64_t(loop_end) - loop_start < fade || loop_start < fade)) return invalid_script();
+
+    const int64_t needed = int64_t(loop_end) + kTailFrames;
+    for (int i = 0;; i++) {
+        if (int64_t(audio_capture.size() / 2) >= needed) break;
+        if (i == kMaxFrames) {
+            std::vector<int16_t>().swap(audio_capture);
+            return 5;
+        }
+        emu_pad_mask = script_mask(script, i);
+        retro_run();
+    }
+
+    const size_t intro_begin = size_t(start_sample) * 2;
+    const size_t loop_begin = size_t(loop_start) * 2;
+    const size_t loop_stop = size_t(loop_end) * 2;
+    const std::vector<int16_t> intro(audio_capture.begin() + intro_begin, audio_capture.begin() + loop_begin);
+    std::vector<int16_t> loop(audio_capture.begin() + loop_begin, audio_capture.begin() + loop_stop);
+
+    // The loop's tail slides toward the sound just before loopStart, so wrapping from its last
+    // frame to its first continues the way the capture did.
+    const size_t loop_frames = loop.size() / 2;
+    for (int64_t j = 0; j < fade; j++) {
+        const double w = double(j) / double(fade);
+        for (size_t ch = 0; ch < 2; ch++) {
+            int16_t& a = loop[(loop_frames - size_t(fade) + size_t(j)) * 2 + ch];
+            const int16_t b = audio_capture[(size_t(loop_start) - size_t(fade) + size_t(j)) * 2 + ch];
+            a = clamp_sample(a * (1.0 - w) + b * w);
+        }
+    }
+    std::vector<int16_t>().swap(audio_capture);
+
+    const uint32_t rate = uint32_t(uint64_t(whole_rate(core_sample_rate)));
+    const uint32_t data_bytes = uint32_t((uint64_t(loop_end) - uint64_t(start_sample)) * 4);
+    std::vector<uint8_t> out;
+    out.reserve(56 + size_t(data_bytes));
+    put_tag(out, "RIFF");
+    put_u32_le(out, 48 + data_bytes);
+    put_tag(out, "WAVE");
+    put_tag(out, "fmt ");
+    put_u32_le(out, 16);
+    put_u16_le(out, 1);   // integer PCM
+    put_u16_le(out, 2);   // channels
+    put_u32_le(out, rate);
+    put_u32_le(out, rate * 4);
+    put_u16_le(out, 4);   // bytes per frame
+    put_u16_le(out, 16);  // bits per sample
+    put_tag(out, "loop");
+    put_u32_le(out, 4);
+    put_u32_le(out, uint32_t(loop_start - start_sample));
+    put_tag(out, "data");
+    put_u32_le(out, data_bytes);
+    put_samples(out, intro);
+    put_samples(out, loop);
+
+    return platform_save_file(argv[3], out.data(), out.size()) ? 0 : 6;
+}

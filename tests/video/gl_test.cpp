@@ -1,0 +1,394 @@
+// The picture output on real GL: a hidden window with a 3.2 core context (Mesa's llvmpipe under Xvfb).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "emu/emu.h"
+#include "video/gl.h"
+
+namespace {
+
+constexpr int kWindowW = 980, kWindowH = 800;
+const GlProcLoader product_loader = gl_proc_loader;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A hidden window and a current GL 3.2 core forward-compatible context; the renderer is set up on it
+// with the product's loader, and the settings and the emulator frame start from their defaults.
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("video test", 0, 0, kWindowW, kWindowH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        SDL_GL_MakeCurrent(window, context);
+        gl_proc_loader = product_loader;
+        gl_functions = GlFunctions{};
+        gl_renderer = GlRenderer{};
+        Settings = SettingsRecord{};
+        VideoFrame = VideoFrameRecord{};
+        if (needs_renderer)
+            ASSERT_TRUE(gl_renderer_init());
+    }
+    void TearDown() override {
+        gl_proc_loader = product_loader;
+        if (context)
+            SDL_GL_DeleteContext(context);
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    // The emulator's frame as the video callback leaves it: words 0xAARRGGBB, rows packed.
+    static void set_frame(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels, uint64_t counter) {
+        VideoFrame.pixels = pixels;
+        VideoFrame.width = w;
+        VideoFrame.height = h;
+        VideoFrame.frame_counter = counter;
+    }
+    static void set_uniform_frame(uint32_t w, uint32_t h, uint32_t word, uint64_t counter) {
+        set_frame(w, h, std::vector<uint32_t>(size_t(w) * h, word), counter);
+    }
+
+    // Clears a W x H window, draws the frame with `mode` and reads the picture back.
+    void draw(int w, int h, int32_t mode) {
+        Settings.filter = mode;
+        gl_clear_window(w, h);
+        gl_draw_game_frame(w, h);
+        width = w;
+        height = h;
+        pixels.assign(size_t(w) * h * 4, 0);
+        gl_read_pixels_rgba(w, h, pixels.data());
+    }
+    // A pixel of the last read-back, counted from the top-left corner like the frame.
+    Rgb at(int x, int y_from_top) const {
+        const uint8_t* p = &pixels[(size_t(height - 1 - y_from_top) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    bool needs_renderer = true;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+::testing::AssertionResult near(Rgb got, Rgb want, int tolerance) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want ("
+                                         << want.r << ", " << want.g << ", " << want.b << ") +-" << tolerance;
+}
+
+uint32_t word(Rgb c) {
+    return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
+}
+
+// [SECTION] The output rectangle
+
+TEST(GlOutputRect, TableOfWindows) {
+    struct Case {
+        int w, h;
+        bool tv, integer;
+        GlRect want;
+    } cases[] = {
+        {980, 800, true, false, {0, 25, 980, 750}},       {980, 800, true, true, {51, 64, 878, 672}},
+        {980, 800, false, false, {33, 0, 914, 800}},      {980, 800, false, true, {106, 64, 768, 672}},
+        {1920, 1080, true, false, {254, 0, 1411, 1080}},  {1920, 1080, true, true, {375, 92, 1170, 896}},
+        {200, 150, true, true, {-46, -37, 293, 224}},     {1000, 150, true, true, {353, -37, 293, 224}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        GlRect r = gl_output_rect(c.w, c.h, 256, 224, c.tv, c.integer);
+        EXPECT_EQ(r.width, c.want.width);
+        EXPECT_EQ(r.height, c.want.height);
+        EXPECT_EQ(r.x, c.want.x);
+        EXPECT_EQ(r.y, c.want.y);
+    }
+}
+
+TEST_F(GlTest, PictureFillsExactlyTheComputedRectangle) {
+    Settings.tv_aspect = true;
+    Settings.integer_scale = true;
+    const Rgb colour{0x33, 0x66, 0xCC};
+    set_uniform_frame(256, 224, word(colour), 1);
+    draw(kWindowW, kWindowH, FILTER_SHARP);
+    const GlRect r = gl_output_rect(kWindowW, kWindowH, 256, 224, true, true);  // 878 x 672 at (51, 64)
+    int wrong = 0;
+    for (int y = 0; y < kWindowH; y++) {
+        for (int x = 0; x < kWindowW; x++) {
+            const int gl_y = kWindowH - 1 - y;
+            const bool inside = x >= r.x && x < r.x + r.width && gl_y >= r.y && gl_y < r.y + r.height;
+            if (!near(at(x, y), inside ? colour : Rgb{0, 0, 0}, 1) && wrong++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << gl_y << ") inside=" << inside;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlTest, FrameWithoutWidthOrHeightIsNotDrawn) {
+    set_uniform_frame(256, 224, 0xFFFFFFFFu, 1);
+    draw(64, 64, FILTER_SMOOTH);
+    ASSERT_TRUE(near(at(32, 32), {255, 255, 255}, 0));
+    const struct {
+        uint32_t w, h;
+    } sizes[] = {{0, 224}, {256, 0}};
+    int n = 0;
+    for (auto s : sizes) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        set_frame(s.w, s.h, {}, 2);
+        draw(64, 64, FILTER_SMOOTH);
+        EXPECT_TRUE(near(at(32, 32), {0, 0, 0}, 0));
+        EXPECT_EQ(gl_renderer.texture_width, 256);
+        EXPECT_EQ(gl_renderer.last_counter, 1);
+    }
+}
+
+// [SECTION] The four filters
+
+TEST_F(GlTest, SharpAtAnIntegerScaleEqualsNearestSampling) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = true;
+    std::vector<uint32_t> frame;
+    for (int i = 0; i < 8; i++)
+        frame.push_back(word({i * 30, 255 - i * 25, (i * 97) % 256}));
+    set_frame(4, 2, frame, 1);
+    draw(12, 6, FILTER_SHARP);  // scale 3 exactly
+    for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < 12; x++) {
+            const uint32_t t = frame[size_t(y / 3) * 4 + x / 3];
+            EXPECT_TRUE(near(at(x, y), {int(t >> 16 & 255), int(t >> 8 & 255), int(t & 255)}, 1))
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(GlTest, SharpAtScaleThreeAndAHalfBlendsOnlyBorderPixels) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = false;
+    // Red alternates by column, green by row, so each axis shows its own blends.
+    std::vector<uint32_t> frame;
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 4; x++)
+            frame.push_back(word({x % 2 ? 255 : 0, y % 2 ? 255 : 0, 0}));
+    set_frame(4, 2, frame, 1);
+    draw(14, 7, FILTER_SHARP);  // 3.5 window pixels per texel
+    // A window pixel straddles a texel border when a multiple of 3.5 lies strictly inside it.
+    auto straddles = [](int p) { return std::floor((p + 1) / 3.5) > std::floor(p / 3.5) && std::fmod(p + 1, 3.5) != 0; };
+    for (int y = 0; y < 7; y++) {
+        for (int x = 0; x < 14; x++) {
+            SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));
+            const Rgb c = at(x, y);
+            if (straddles(x))
+                EXPECT_TRUE(c.r > 64 && c.r < 192) << "red " << c.r;
+            else
+                EXPECT_EQ(c.r, int(x / 3.5) % 2 ? 255 : 0);
+            if (straddles(y))
+                EXPECT_TRUE(c.g > 64 && c.g < 192) << "green " << c.g;
+            else
+                EXPECT_EQ(c.g, int(y / 3.5) % 2 ? 255 : 0);
+        }
+    }
+    EXPECT_TRUE(straddles(3) && straddles(10) && !straddles(6) && !straddles(7));
+}
+
+TEST_F(GlTest, SmoothInterpolatesLinearly) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = false;
+    set_frame(2, 1, {0xFF000000u, 0xFFFFFFFFu}, 1);
+    draw(8, 4, FILTER_SMOOTH);  // 4 window pixels per texel
+    for (int x = 0; x < 8; x++) {
+        SCOPED_TRACE("column " + std::to_string(x));
+        const double u = std::fmin(std::fmax((x + 0.5) / 4 - 0.5, 0.0), 1.0);  // between the texel centres
+        const int v = int(std::lround(u * 255));
+        EXPECT_TRUE(near(at(x, 1), {v, v, v}, 2));
+    }
+}
+
+TEST_F(GlTest, ScanlinesBrightenRowMiddlesAndDarkenBorders) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = false;
+    const Rgb colour{255, 128, 64};
+    set_uniform_frame(1, 2, word(colour), 1);
+    draw(399, 798, FILTER_SCANLINES);  // 399 window rows per source row
+    auto scaled = [&](double factor) {
+        auto ch = [&](int v) { return int(std::lround(std::fmin(v / 255.0 * factor, 1.0) * 255)); };
+        return Rgb{ch(colour.r), ch(colour.g), ch(colour.b)};
+    };
+    const struct {
+        int row;
+        double factor;
+    } cases[] = {{199, 1.18}, {598, 1.18}, {0, 0.815}, {398, 0.815}, {399, 0.815}, {797, 0.815}};
+    int n = 0;
+    for (auto c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        EXPECT_TRUE(near(at(199, c.row), scaled(c.factor), 1));
+    }
+    EXPECT_EQ(at(199, 199).r, 255);  // 1.18 x 1.0 is capped
+}
+
+TEST_F(GlTest, CrtForModeThreeAndEveryUnknownMode) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = false;
+    set_uniform_frame(3, 3, 0xFF808080u, 1);
+    // 99 x 99 window pixels over 3 x 3 texels: the centre pixel lies on the middle row's centre line.
+    const int lowered = int(std::lround(0.541 * 255)), raised = int(std::lround(0.623 * 255));
+    std::vector<uint8_t> first;
+    const int32_t modes[] = {3, 5, -1};
+    for (int32_t mode : modes) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        draw(99, 99, mode);
+        for (auto corner : {std::pair{0, 0}, {98, 0}, {0, 98}, {98, 98}})
+            EXPECT_TRUE(near(at(corner.first, corner.second), {0, 0, 0}, 0));
+        // The mask raises red, green, blue in turn by window column: 48 % 3 = 0 is red.
+        EXPECT_TRUE(near(at(48, 49), {raised, lowered, lowered}, 3));
+        EXPECT_TRUE(near(at(49, 49), {lowered, raised, lowered}, 3));
+        EXPECT_TRUE(near(at(50, 49), {lowered, lowered, raised}, 3));
+        if (first.empty())
+            first = pixels;
+        else
+            EXPECT_TRUE(pixels == first) << "differs from mode 3";
+    }
+}
+
+// [SECTION] Uploads
+
+int sub_image_calls = 0, image_calls = 0;
+decltype(GlFunctions::glTexSubImage2D) real_sub_image = nullptr;
+decltype(GlFunctions::glTexImage2D) real_image = nullptr;
+
+void APIENTRY counting_sub_image(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                                 GLenum type, const void* data) {
+    sub_image_calls++;
+    real_sub_image(target, level, x, y, w, h, format, type, data);
+}
+void APIENTRY counting_image(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                             GLenum format, GLenum type, const void* data) {
+    image_calls++;
+    real_image(target, level, internal, w, h, border, format, type, data);
+}
+
+TEST_F(GlTest, UploadsOnlyANewCounterOrANewSize) {
+    real_sub_image = gl_functions.glTexSubImage2D;
+    real_image = gl_functions.glTexImage2D;
+    gl_functions.glTexSubImage2D = counting_sub_image;
+    gl_functions.glTexImage2D = counting_image;
+    sub_image_calls = image_calls = 0;
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+
+    struct Step {
+        uint32_t h;
+        Rgb colour;
+        uint64_t counter;
+        int uploads, allocations;
+        Rgb shown;
+    } steps[] = {
+        {224, red, 7, 1, 1, red},   // the first draw allocates and uploads
+        {224, blue, 7, 1, 1, red},  // same counter: the old texture is drawn again
+        {224, blue, 8, 2, 1, blue},
+        {240, red, 8, 3, 2, red},   // new size: reallocated and uploaded whatever the counter
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        set_uniform_frame(256, s.h, word(s.colour), s.counter);
+        draw(256, 240, FILTER_SMOOTH);
+        EXPECT_EQ(sub_image_calls, s.uploads);
+        EXPECT_EQ(image_calls, s.allocations);
+        EXPECT_TRUE(near(at(128, 120), s.shown, 0));
+    }
+}
+
+// [SECTION] Read-back
+
+TEST_F(GlTest, ReadPixelsFillsRowsWithoutGaps) {
+    const struct {
+        int w, h;
+    } sizes[] = {{3, 1}, {3, 2}};
+    int n = 0;
+    for (auto s : sizes) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        gl_functions.glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        gl_functions.glClear(GL_COLOR_BUFFER_BIT);
+        gl_functions.glPixelStorei(GL_PACK_ALIGNMENT, 8);  // would pad each 12-byte row to 16
+        const size_t bytes = size_t(s.w) * s.h * 4;
+        std::vector<uint8_t> out(bytes + 8, 0xAB);
+        gl_read_pixels_rgba(s.w, s.h, out.data());
+        for (size_t i = 0; i < bytes; i += 4) {
+            EXPECT_EQ(out[i], 255) << "byte " << i;
+            EXPECT_EQ(out[i + 1], 0) << "byte " << i + 1;
+            EXPECT_EQ(out[i + 2], 255) << "byte " << i + 2;
+            EXPECT_EQ(out[i + 3], 255) << "byte " << i + 3;
+        }
+        for (size_t i = bytes; i < out.size(); i++)
+            EXPECT_EQ(out[i], 0xAB) << "byte " << i << " past the picture";
+    }
+}
+
+// [SECTION] Missing entry points
+
+std::vector<std::string> asked, logged;
+std::string missing;
+
+void* loader_without_missing(const char* name) {
+    asked.push_back(name);
+    return missing == name ? nullptr : SDL_GL_GetProcAddress(name);
+}
+void capture_log(void*, int, SDL_LogPriority, const char* message) {
+    logged.push_back(message);
+}
+
+class GlLoaderTest : public GlTest {
+protected:
+    GlLoaderTest() { needs_renderer = false; }
+};
+
+TEST_F(GlLoaderTest, MissingFunctionLogsOnceAndStopsLooking) {
+    const struct {
+        const char* name;
+        size_t position;  // 1-based place in the table
+    } cases[] = {{"glCreateShader", 1}, {"glReadPixels", 27}, {"glGenVertexArrays", 14}};
+    SDL_LogOutputFunction old_output = nullptr;
+    void* old_data = nullptr;
+    SDL_LogGetOutputFunction(&old_output, &old_data);
+    int n = 0;
+    for (auto c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        asked.clear();
+        logged.clear();
+        missing = c.name;
+        gl_proc_loader = loader_without_missing;
+        SDL_LogSetOutputFunction(capture_log, nullptr);
+        const bool ok = gl_renderer_init();
+        SDL_LogSetOutputFunction(old_output, old_data);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], std::string("sem ") + c.name);
+        ASSERT_EQ(asked.size(), c.position);
+        for (size_t i = 0; i < asked.size(); i++)
+            EXPECT_EQ(asked[i], gl_function_names[i]);
+    }
+    // With every function present the same loader succeeds, looking each name up once.
+    asked.clear();
+    missing.clear();
+    EXPECT_TRUE(gl_renderer_init());
+    EXPECT_EQ(asked.size(), size_t(GL_FUNCTION_COUNT));
+}
+
+}  // namespace
