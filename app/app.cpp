@@ -264,8 +264,12 @@ bool app_update(int iteration) {
 
 namespace {
 
+// Blocks until the player closes the box. SDL 2 on X11 cannot always show a box over a window
+// (it then reports "No message system available"); the box is shown on its own then, so the
+// player still learns why the program ends.
 void error_box(SDL_Window* parent, const char* text) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent) != 0 && parent != nullptr)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, nullptr);
 }
 
 float primary_content_scale() {

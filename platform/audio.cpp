@@ -82,12 +82,20 @@ static void reset_queue(PlatformAudioStream* s) {
 
 // [SECTION] AUDIO THREAD
 
+// Device frames that play the stream's `frames` (rounded up).
+static int64_t device_frames_for(const PlatformAudioStream* s, int64_t frames) {
+    return (frames * g_audio.spec.freq + s->rate - 1) / s->rate;
+}
+
 static int take(PlatformAudioStream* s, uint8_t* dst, int bytes) {
+    // While draining, only the real tail comes out; the silence fed behind it is dropped.
+    if (s->draining) bytes = (int)std::min<int64_t>(bytes, device_frames_for(s, queued_frames(s)) * g_audio.frame_bytes);
     if (bytes <= 0) return 0;
     int got = SDL_AudioStreamGet(s->conv, dst, bytes);
     if (got <= 0) return 0;
     got -= got % g_audio.frame_bytes;
     s->out_frames += got / g_audio.frame_bytes;
+    if (s->draining && queued_frames(s) == 0) reset_queue(s);
     return got;
 }
 
@@ -100,23 +108,18 @@ static void put_silence(PlatformAudioStream* s, int64_t frames) {
     }
 }
 
-// The stream ran dry: what the resampler still holds is real sound that must play, so feed silence
-// behind it; once every real frame is out, start afresh so the silence never plays on its own.
+// The stream ran dry, but a resampler still holds real sound that must play: feed silence behind
+// it to push it out. Once every real frame is out the stream starts afresh (see take).
 static int drain(PlatformAudioStream* s, uint8_t* dst, int bytes) {
-    int64_t held = queued_frames(s);
-    if (held == 0) {
-        reset_queue(s);
-        return 0;
-    }
-    int got = take(s, dst, bytes);
-    if (got < bytes && queued_frames(s) > 0) {
-        int64_t pad = std::max<int64_t>(held, kSilenceFrames) + 64;
+    int got = 0;
+    for (int tries = 0; tries < 2 && got < bytes && queued_frames(s) > 0; tries++) {
+        int64_t pad = std::max<int64_t>(queued_frames(s), kSilenceFrames) + 64;
         put_silence(s, pad);
         s->pad_frames += pad;
         s->draining = true;
         got += take(s, dst + got, bytes - got);
     }
-    if (queued_frames(s) == 0) reset_queue(s);
+    if (queued_frames(s) == 0 && s->in_frames > 0) reset_queue(s);
     return got;
 }
 
@@ -128,20 +131,20 @@ static int pull(PlatformAudioStream* s, uint8_t* dst, int bytes) {
         int fb = g_audio.frame_bytes;
         int additional = stream_frames_for(s, (bytes - got) / fb) * s->frame_bytes;
         int total = stream_frames_for(s, bytes / fb) * s->frame_bytes;
-        uint64_t puts = s->puts;
+        uint64_t puts_before = s->puts;
         s->callback(s->userdata, s, additional, total);
-        if (s->puts == puts) break;
+        if (s->puts == puts_before) break;
         got += take(s, dst + got, bytes - got);
     }
     if (got < bytes) got += drain(s, dst + got, bytes - got);
     return got;
 }
 
-void platform_audio_mix_add(float* acc, const int16_t* samples, int count, float gain) {
+static void mix_add(float* acc, const int16_t* samples, int count, float gain) {
     for (int i = 0; i < count; i++) acc[i] += (float)samples[i] * gain;
 }
 
-void platform_audio_mix_store(int16_t* out, const float* acc, int count) {
+static void mix_store(int16_t* out, const float* acc, int count) {
     for (int i = 0; i < count; i++) {
         float v = std::nearbyint(acc[i]);
         out[i] = (int16_t)std::min(32767.0f, std::max(-32768.0f, v));
@@ -158,10 +161,10 @@ static void SDLCALL device_callback(void*, Uint8* out, int len) {
     for (PlatformAudioStream* s : d.streams) {
         if (s->paused) continue;
         int got = pull(s, scratch, len - len % d.frame_bytes);
-        platform_audio_mix_add(d.mix.data(), d.scratch.data(), got / 2, s->gain);
+        mix_add(d.mix.data(), d.scratch.data(), got / 2, s->gain);
     }
     int16_t* out16 = reinterpret_cast<int16_t*>(out);
-    platform_audio_mix_store(out16, d.mix.data(), samples);
+    mix_store(out16, d.mix.data(), samples);
     if (d.tap) d.tap(d.tap_userdata, out16, len / d.frame_bytes, d.spec.channels);
 }
 

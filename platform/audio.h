@@ -32,3 +32,8 @@ void platform_audio_unlock(PlatformAudioStream* stream);
 void platform_audio_destroy(PlatformAudioStream* stream);
 // The shared device's output rate, or 0 while no device is open (for tests and diagnostics).
 int platform_audio_device_rate();
+
+// Test seam: when set, called on the audio thread (under the device lock) with every mixed device
+// buffer just before it goes out: `frames` frames of `channels` interleaved samples. Null removes it.
+typedef void (*PlatformAudioTap)(void* userdata, const int16_t* samples, int frames, int channels);
+void platform_audio_set_tap(PlatformAudioTap tap, void* userdata);

@@ -95,7 +95,8 @@ bool bps_apply_limited(const uint8_t* source, size_t source_len, const uint8_t* 
             if (out_size > source_len || length > source_len - out_size) return false;
             output.insert(output.end(), source + out_size, source + out_size + length);
         } else if (kind == TargetRead) {
-            if (length > actions_end - pos) return false;
+            // The action's number may itself have ended inside the trailer.
+            if (pos > actions_end || length > actions_end - pos) return false;
             output.insert(output.end(), patch + pos, patch + pos + length);
             pos += size_t(length);
         } else if (kind == SourceCopy) {

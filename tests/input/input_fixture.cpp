@@ -83,15 +83,15 @@ SDL_JoystickID InputTest::attach_joystick(const char* name, int axes, int button
     return attach(desc);
 }
 
-void InputTest::detach(SDL_JoystickID id) {
+int InputTest::device_index(SDL_JoystickID id) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-            SDL_JoystickDetachVirtual(i);
-            return;
-        }
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) return i;
     }
     ADD_FAILURE() << "no device " << id;
+    return -1;
 }
+
+void InputTest::detach(SDL_JoystickID id) { SDL_JoystickDetachVirtual(device_index(id)); }
 
 void InputTest::pump() {
     SDL_Event e;
@@ -147,6 +147,12 @@ void InputTest::press(SDL_JoystickID id, int button) {
     pump();
     set_button(id, button, false);
     pump();
+    if (button == SDL_CONTROLLER_BUTTON_GUIDE && SDL_IsGameController(device_index(id))) {
+        // SDL holds back a Guide release that comes within 250 ms of its press, and drops further
+        // presses until it has sent it.
+        SDL_Delay(260);
+        pump();
+    }
 }
 
 std::string InputTest::binding_lines() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "test_support.h"
 
 class InputTest : public ::testing::Test {
 protected:
@@ -21,6 +22,7 @@ protected:
     static SDL_JoystickID attach_joystick(const char* name, int axes, int buttons, int hats);
     // Detaches the virtual device with this instance id.
     static void detach(SDL_JoystickID id);
+    static int device_index(SDL_JoystickID id);
 
     // Takes every pending event from SDL's queue and hands it to input_handle_event.
     static void pump();

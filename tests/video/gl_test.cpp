@@ -41,8 +41,9 @@ protected:
         gl_renderer = GlRenderer{};
         Settings = SettingsRecord{};
         VideoFrame = VideoFrameRecord{};
-        if (needs_renderer)
+        if (needs_renderer) {
             ASSERT_TRUE(gl_renderer_init());
+        }
     }
     void TearDown() override {
         gl_proc_loader = product_loader;
@@ -256,6 +257,9 @@ TEST_F(GlTest, CrtForModeThreeAndEveryUnknownMode) {
         draw(99, 99, mode);
         for (auto corner : {std::pair{0, 0}, {98, 0}, {0, 98}, {98, 98}})
             EXPECT_TRUE(near(at(corner.first, corner.second), {0, 0, 0}, 0));
+        // The left edge bows outward away from the middle row: shown there, cut off near the top.
+        EXPECT_GT(at(0, 49).r, 40);
+        EXPECT_TRUE(near(at(0, 10), {0, 0, 0}, 0));
         // The mask raises red, green, blue in turn by window column: 48 % 3 = 0 is red.
         EXPECT_TRUE(near(at(48, 49), {raised, lowered, lowered}, 3));
         EXPECT_TRUE(near(at(49, 49), {lowered, raised, lowered}, 3));

@@ -1,0 +1,54 @@
+// The video callback's conversion of one 256 x 224 frame (XRGB8888 and RGB565, rows padded to a
+// 320-pixel pitch as our core sends them), reported as a ratio to memcpy of the frame's bytes.
+// Both are timed in the same iterations, so they see the same machine state.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "emu/emu.h"
+
+namespace {
+
+constexpr unsigned kWidth = 256, kHeight = 224, kPitchPixels = 320;
+
+void convert(benchmark::State& state, int32_t format, size_t bytes_per_pixel) {
+    emu_environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format);
+    const size_t pitch = kPitchPixels * bytes_per_pixel;
+    std::vector<uint8_t> src(pitch * kHeight);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+    const size_t frame_bytes = static_cast<size_t>(kWidth) * kHeight * bytes_per_pixel;
+    std::vector<uint8_t> copy(frame_bytes, 0);
+    std::memcpy(copy.data(), src.data(), frame_bytes);
+    emu_video_refresh(src.data(), kWidth, kHeight, pitch);  // sizes the pixel array once
+
+    using clock = std::chrono::steady_clock;
+    double convert_s = 0, memcpy_s = 0;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        emu_video_refresh(src.data(), kWidth, kHeight, pitch);
+        benchmark::DoNotOptimize(VideoFrame.pixels.data());
+        const auto t1 = clock::now();
+        std::memcpy(copy.data(), src.data(), frame_bytes);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        const auto t2 = clock::now();
+        const double c = std::chrono::duration<double>(t1 - t0).count();
+        convert_s += c;
+        memcpy_s += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(c);
+    }
+    state.counters["ratio_to_memcpy"] = memcpy_s > 0 ? convert_s / memcpy_s : 0;
+    state.counters["memcpy_us"] = benchmark::Counter(memcpy_s * 1e6 / static_cast<double>(state.iterations()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame_bytes));
+}
+
+void BM_VideoXrgb8888(benchmark::State& state) { convert(state, RETRO_PIXEL_FORMAT_XRGB8888, 4); }
+void BM_VideoRgb565(benchmark::State& state) { convert(state, RETRO_PIXEL_FORMAT_RGB565, 2); }
+
+}  // namespace
+
+BENCHMARK(BM_VideoXrgb8888)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VideoRgb565)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

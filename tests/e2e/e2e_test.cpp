@@ -1,0 +1,184 @@
+// The built launcher end to end under the virtual display: the test script and its screenshots,
+// the first argument, the recorder branch, and what quitting writes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "launcher_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LauncherE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SDL_Init(SDL_INIT_VIDEO); }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    LauncherHome home;
+};
+
+// The window the launcher opens on this display, in pixels (no high-density scaling under Xvfb).
+WindowSize expected_window() {
+    SDL_DisplayMode mode;
+    const int height = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
+    return app_window_size(0.0f, height);
+}
+
+bool any_lit_pixel(const Shot& shot) {
+    for (size_t i = 0; i < shot.rgba.size(); i += 4)
+        if (shot.rgba[i] > 16 || shot.rgba[i + 1] > 16 || shot.rgba[i + 2] > 16) return true;
+    return false;
+}
+
+size_t bmp_count(const std::string& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".bmp") ++n;
+    return n;
+}
+
+TEST_F(LauncherE2E, ExampleScriptWritesPanelAndGameShotsAtWindowSize) {
+    home.install();
+    const std::string script = "0:video;30:shot=panel;31:close;60:play;300:pad=8;305:pad=0;600:shot=game;601:quit";
+    ASSERT_EQ(launcher_run(home.run(script)), 0);
+    const WindowSize size = expected_window();
+    const Shot panel = load_shot(home.shots() + "/panel.bmp");
+    const Shot game = load_shot(home.shots() + "/game.bmp");
+    ASSERT_TRUE(panel.ok());
+    ASSERT_TRUE(game.ok());
+    EXPECT_EQ(panel.width, size.width);
+    EXPECT_EQ(panel.height, size.height);
+    EXPECT_EQ(game.width, size.width);
+    EXPECT_EQ(game.height, size.height);
+    EXPECT_TRUE(any_lit_pixel(panel)) << "the settings panel draws nothing";
+    // Our core's picture: all 16 joypad boxes dark (nothing held at 600), a picture behind them.
+    for (int id = 0; id < 16; ++id) EXPECT_TRUE(pad_box_dark(game, id)) << "box " << id;
+    const uint8_t* tile = game_pixel(game, 128, 100);
+    EXPECT_NE(tile[0] | tile[1] | tile[2], 0) << "no game picture";
+    EXPECT_EQ(bmp_count(home.shots()), 2u);
+}
+
+TEST_F(LauncherE2E, ForcedPadBitsLightTheGamesButtons) {
+    home.install();
+    // Iterations are drawn frames; 60 of them leave the core time for several frames.
+    const std::string script =
+        "0:play;100:pad=8;160:shot=start;161:pad=-1;220:shot=all;221:pad=65536;280:shot=none;281:pad=0;282:quit";
+    ASSERT_EQ(launcher_run(home.run(script)), 0);
+    const Shot start = load_shot(home.shots() + "/start.bmp");
+    const Shot all = load_shot(home.shots() + "/all.bmp");
+    const Shot none = load_shot(home.shots() + "/none.bmp");
+    ASSERT_TRUE(start.ok() && all.ok() && none.ok());
+    for (int id = 0; id < 16; ++id) {
+        SCOPED_TRACE(testing::Message() << "box " << id);
+        EXPECT_EQ(pad_box_lit(start, id), id == 3);  // Start is joypad id 3 (bit 8)
+        EXPECT_TRUE(pad_box_lit(all, id));           // pad=-1 holds all 16 bits
+        EXPECT_TRUE(pad_box_dark(none, id));         // pad=65536 holds none
+    }
+}
+
+TEST_F(LauncherE2E, FilterIsStoredUnboundedAndBoundedOnTheNextStart) {
+    home.install();
+    ASSERT_EQ(launcher_run(home.run("5:filter=9;6:quit")), 0);
+    EXPECT_EQ(ini_value(read_text(home.pref() + "config.ini"), "filter"), "9");
+    ASSERT_EQ(launcher_run(home.run("0:quit")), 0);
+    EXPECT_EQ(ini_value(read_text(home.pref() + "config.ini"), "filter"), "3");
+}
+
+TEST_F(LauncherE2E, ShotNamesArePathsInsideTheShotFolder) {
+    fs::create_directories(home.shots() + "/a");
+    ASSERT_EQ(launcher_run(home.run("1:shot=a/b;2:shot=c/d;3:shot=;4:quit")), 0);
+    EXPECT_TRUE(load_shot(home.shots() + "/a/b.bmp").ok());
+    EXPECT_FALSE(fs::exists(home.shots() + "/c"));
+    EXPECT_EQ(bmp_count(home.shots()), 1u);
+}
+
+TEST_F(LauncherE2E, WithoutShotFolderNothingIsWritten) {
+    LauncherRun run = home.run("1:shot=x;2:shot=/x;3:quit");
+    run.unset.push_back("VIGIL_SAIDA");
+    ASSERT_EQ(launcher_run(run), 0);
+    EXPECT_EQ(bmp_count(home.dir.path), 0u);
+    EXPECT_FALSE(fs::exists("/x.bmp"));
+}
+
+TEST_F(LauncherE2E, TokenCasesRunOrAreIgnored) {
+    // Whether a game was started shows in the battery save that only a started game writes.
+    struct Case {
+        const char* script;
+        bool plays;
+    } cases[] = {
+        {"x:play;3:quit", true},                        // no number reads as 0
+        {"10 : play;10:PLAY;10:;12:quit", false},       // " play", "PLAY" and "" are no commands
+        {";;2:pla:y;:;2:play:;3:quit", false},          // empty tokens, no such commands
+        {"-1:play;4:quit;4:play", true},                // never reached; same number in order
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++ << ": " << c.script);
+        LauncherHome h;
+        h.install();
+        ASSERT_EQ(launcher_run(h.run(c.script)), 0);
+        EXPECT_EQ(file_exists(h.pref() + "The Vigil of Embers.srm"), c.plays);
+    }
+}
+
+TEST_F(LauncherE2E, FirstArgumentInstallsBeforeTheLoop) {
+    ASSERT_EQ(launcher_run(home.run("0:quit", {standin_base_rom()})), 0);
+    EXPECT_EQ(slurp(home.pref() + "The Vigil of Embers.nes"), slurp(installed_pref() + "The Vigil of Embers.nes"));
+    EXPECT_TRUE(file_exists(home.pref() + "original.nes"));
+}
+
+TEST_F(LauncherE2E, InvalidFirstArgumentInstallsNothing) {
+    spit(home.dir.path + "bad.nes", std::string(4096, 'x'));
+    ASSERT_EQ(launcher_run(home.run("0:quit", {home.dir.path + "bad.nes"})), 0);
+    EXPECT_FALSE(file_exists(home.pref() + "The Vigil of Embers.nes"));
+    EXPECT_FALSE(file_exists(home.pref() + "original.nes"));
+}
+
+TEST_F(LauncherE2E, DashArgumentIsNotOffered) {
+    // A valid ROM under the name "-x" in the working folder: offered, it would be installed.
+    fs::copy_file(standin_base_rom(), home.dir.path + "-x");
+    ASSERT_EQ(launcher_run(home.run("0:quit", {"-x"})), 0);
+    EXPECT_FALSE(file_exists(home.pref() + "The Vigil of Embers.nes"));
+}
+
+TEST_F(LauncherE2E, RecorderModeRunsWithoutAWindow) {
+    home.install();
+    LauncherRun run = home.run("");
+    run.unset.push_back("DISPLAY");  // any window would fail to open
+    run.args = {"--musica-gravar"};
+    EXPECT_EQ(launcher_run(run), 2) << "too few arguments";
+    const std::string wav = home.dir.path + "out.wav";
+    run.args = {"--musica-gravar", home.pref() + "The Vigil of Embers.nes", wav};
+    EXPECT_EQ(launcher_run(run), 0);
+    EXPECT_GT(slurp(wav).size(), 44u);
+}
+
+TEST_F(LauncherE2E, QuitWhileRunningWritesSettingsAndChangedBatterySave) {
+    home.install();
+    const std::string srm = home.pref() + "The Vigil of Embers.srm";
+    spit(srm, std::string(8192, '\0'));
+    // A pressed (bit 256) while the game runs changes the battery RAM; quitting well before the
+    // 60th emulator frame leaves the write to the shut-down.
+    ASSERT_EQ(launcher_run(home.run("0:play;5:pad=256;40:pad=0;45:quit")), 0);
+    const std::vector<uint8_t> save = slurp(srm);
+    ASSERT_EQ(save.size(), 8192u);
+    EXPECT_GE(save[0], 1) << "the A presses were not saved";
+    EXPECT_TRUE(file_exists(home.pref() + "config.ini"));
+}
+
+TEST_F(LauncherE2E, UnchangedBatterySaveIsNotRewritten) {
+    home.install();
+    const std::string srm = home.pref() + "The Vigil of Embers.srm";
+    ASSERT_EQ(launcher_run(home.run("0:play;45:quit")), 0);  // makes the save the core starts with
+    struct stat before {};
+    ASSERT_EQ(stat(srm.c_str(), &before), 0);
+    ASSERT_EQ(launcher_run(home.run("0:play;45:quit")), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(srm.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the save was written again";
+}
+
+}  // namespace

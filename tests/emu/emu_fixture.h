@@ -1,0 +1,49 @@
+// Helpers for the emulator host's tests. The host keeps process-wide state that a successful
+// start never gives back (and the preferences folder is cached), so each case runs in a forked
+// child that starts from the parent's untouched globals; the parent never calls into the host.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "test_support.h"
+
+// Runs `body` in a forked child; its gtest failures print there and make the exit code 1.
+inline int in_child(const std::function<void()>& body) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A temporary preferences root; pref_dir is where pref_path() resolves inside a child that
+// called use().
+struct PrefFolder {
+    TempDir root;
+    std::string pref_dir = root.path + "TERVIK/The Vigil of Embers/";
+    PrefFolder() { std::filesystem::create_directories(pref_dir); }
+    void use() const { set_pref_root(root.path); }
+    std::string rom() const { return pref_dir + "The Vigil of Embers.nes"; }
+    std::string srm() const { return pref_dir + "The Vigil of Embers.srm"; }
+};
+
+// A small iNES image; `seed` makes images that differ.
+inline std::string nes_image(int seed = 0) {
+    std::string rom = std::string("NES\x1A\x02\x01", 6) + std::string(10, '\0');
+    for (int i = 0; i < 4096; ++i) rom.push_back(static_cast<char>((i * 7 + seed * 31) & 0xFF));
+    return rom;
+}
