@@ -63,13 +63,13 @@ void on_gamepad_button_down(const SDL_ControllerButtonEvent& button) {
 void on_device_added(int device_index) {
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
     if (id < 0) return;  // the index no longer names a device
+    // The kind is chosen once, at the first report; a later report never moves or doubles it.
+    if (open_gamepads.count(id) || open_joysticks.count(id)) return;
     if (SDL_IsGameController(device_index)) {
-        if (open_gamepads.count(id)) return;
         // A gamepad that fails to open is left out; it is not tried as a plain joystick.
         if (SDL_GameController* gamepad = SDL_GameControllerOpen(device_index)) open_gamepads[id] = gamepad;
         return;
     }
-    if (open_joysticks.count(id)) return;
     if (SDL_Joystick* joystick = SDL_JoystickOpen(device_index)) open_joysticks[id] = joystick;
 }
 

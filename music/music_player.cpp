@@ -37,6 +37,7 @@ static uint32_t read_u32_le(const uint8_t* p) {
 }
 
 bool music_load() {
+    if (music_stream) return true;  // the samples may change only while no callback can run
     std::vector<uint8_t> file;
     if (!read_file(menu_music_path(), file)) return false;
     const size_t size = file.size();

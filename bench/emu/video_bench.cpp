@@ -22,6 +22,7 @@ void convert(benchmark::State& state, int32_t format, size_t bytes_per_pixel) {
     std::vector<uint8_t> copy(frame_bytes, 0);
     std::memcpy(copy.data(), src.data(), frame_bytes);
     emu_video_refresh(src.data(), kWidth, kHeight, pitch);  // sizes the pixel array once
+    fprintf(stderr, "dist %ld %p %p\n", (long)(copy.data() - src.data()), (void*)copy.data(), (void*)src.data());
 
     using clock = std::chrono::steady_clock;
     double convert_s = 0, memcpy_s = 0;

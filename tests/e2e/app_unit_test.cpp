@@ -1,0 +1,160 @@
+// The launcher's pure pieces: window size, clock pacing, the test script's parsing and commands.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "app/test_mode.h"
+
+namespace {
+
+TEST(WindowSize, Cases) {
+    struct Case {
+        float scale;
+        int desktop_height;
+        int width, height, min_width, min_height;
+    } cases[] = {
+        {1.0f, 880, 980, 800, 663, 544},     // 800 < 880 - 79: no shrinking
+        {1.0f, 879, 978, 799, 663, 544},     // the height reaches H - 79: shrinks to H - 80
+        {1.5f, 1080, 1225, 1000, 994, 816},  // 1470 x 1200 in proportion
+        {0.5f, 1024, 980, 800, 663, 544},    // a scale below 1 counts as 1
+        {0.0f, 1024, 980, 800, 663, 544},    // a failed query answers 0
+        {1.0f, 0, 980, 800, 663, 544},       // no desktop mode: no shrinking
+        {2.0f, 2160, 1960, 1600, 1326, 1088},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        const WindowSize s = app_window_size(c.scale, c.desktop_height);
+        EXPECT_EQ(s.width, c.width);
+        EXPECT_EQ(s.height, c.height);
+        EXPECT_EQ(s.min_width, c.min_width);
+        EXPECT_EQ(s.min_height, c.min_height);
+    }
+}
+
+TEST(ClockPacing, Cases) {
+    const double period = 1.0 / 60.0988;
+    struct Case {
+        double now, base;
+        int frames;
+        double base_after;
+    } cases[] = {
+        {10.0, 10.0, 1, 10.0 + period},             // due now
+        {10.0, 10.0 + 1e-3, 0, 10.0 + 1e-3},        // not due yet
+        {10.0, 10.0 - 2.5 * period, 3, 10.0 + 0.5 * period},
+        {10.0, 10.0 - 0.099, 4, 10.0 - 0.099 + 4 * period},  // catch-up bounded by 4
+        {10.0, 10.0 - 0.2, 1, 10.0 + period},       // a stall over 0.1 s: one frame from now
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        double base = c.base;
+        EXPECT_EQ(app_clock_frames(c.now, base), c.frames);
+        EXPECT_NEAR(base, c.base_after, 1e-12);
+    }
+}
+
+TEST(ScriptParsing, Tokens) {
+    struct Case {
+        const char* text;
+        std::vector<ScriptEntry> entries;
+    } cases[] = {
+        {nullptr, {}},
+        {"", {}},
+        {"x:play", {{0, "play"}}},
+        {"10:", {{10, ""}}},
+        {"10 : play", {{10, " play"}}},
+        {"10:PLAY", {{10, "PLAY"}}},
+        {" 7:home", {{7, "home"}}},
+        {"-3:quit;+4:pause", {{-3, "quit"}, {4, "pause"}}},
+        {"5:shot=a:b", {{5, "shot=a:b"}}},
+        {";;1:video;", {{1, "video"}}},
+        {"play;2:close;nothing", {{2, "close"}}},
+        {"3:b;3:a;1:c", {{3, "b"}, {3, "a"}, {1, "c"}}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        const std::vector<ScriptEntry> got = test_parse_script(c.text);
+        ASSERT_EQ(got.size(), c.entries.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].frame, c.entries[k].frame);
+            EXPECT_EQ(got[k].command, c.entries[k].command);
+        }
+    }
+}
+
+TEST(ScriptCommands, StateCommands) {
+    app_state = AppState();
+    test_run_command("video");
+    EXPECT_EQ(app_state.panel, PANEL_VIDEO_SOUND);
+    test_run_command("controls");
+    EXPECT_EQ(app_state.panel, PANEL_CONTROLS);
+    test_run_command("pause");
+    EXPECT_TRUE(app_state.play.paused);
+    test_run_command("home");
+    EXPECT_FALSE(app_state.play.paused);
+    EXPECT_EQ(app_state.screen, SCREEN_HOME);
+    EXPECT_EQ(app_state.panel, PANEL_CONTROLS);  // "home" leaves the panel
+    test_run_command("close");
+    EXPECT_EQ(app_state.panel, PANEL_NONE);
+    test_run_command("reset");
+    EXPECT_TRUE(app_state.play.reset_confirm);
+    test_run_command("pause");
+    test_run_command("resume");
+    EXPECT_FALSE(app_state.play.paused);
+    for (const char* ignored : {"Quit", " quit", "quit ", "", "filter", "shots=x"}) test_run_command(ignored);
+    EXPECT_FALSE(app_state.play.quit);
+    test_run_command("quit");
+    EXPECT_TRUE(app_state.play.quit);
+}
+
+TEST(ScriptCommands, ValueCommands) {
+    struct Case {
+        const char* command;
+        int32_t filter;
+        uint16_t pad;
+        const char* shot;
+    } cases[] = {
+        {"filter=3", 3, 0, ""},
+        {"filter=9", 9, 0, ""},  // stored unbounded
+        {"filter=x", 0, 0, ""},
+        {"pad=8", 0, 8, ""},
+        {"pad=-1", 0, 0xFFFF, ""},
+        {"pad=65536", 0, 0, ""},
+        {"pad=65544", 0, 8, ""},
+        {"shot=a/b", 0, 0, "a/b"},
+        {"shot=", 0, 0, ""},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        Settings.filter = 0;
+        forced_pad_bits = 0;
+        shot_name = "pending";
+        test_run_command(c.command);
+        EXPECT_EQ(Settings.filter, c.filter);
+        EXPECT_EQ(forced_pad_bits, c.pad);
+        if (std::string(c.command).rfind("shot=", 0) == 0) {
+            EXPECT_EQ(shot_name, c.shot);
+        } else {
+            EXPECT_EQ(shot_name, "pending");
+        }
+    }
+}
+
+TEST(ScriptCommands, OnlyTheIterationsEntriesRun) {
+    app_state = AppState();
+    test_script = test_parse_script("2:video;3:controls;2:close;2:pause");
+    test_run_commands(1);
+    EXPECT_EQ(app_state.panel, PANEL_NONE);
+    EXPECT_FALSE(app_state.play.paused);
+    test_run_commands(2);  // in script order: video, then close
+    EXPECT_EQ(app_state.panel, PANEL_NONE);
+    EXPECT_TRUE(app_state.play.paused);
+    test_run_commands(3);
+    EXPECT_EQ(app_state.panel, PANEL_CONTROLS);
+}
+
+}  // namespace
