@@ -194,6 +194,32 @@ bool emu_environment(unsigned cmd, void* data) {
 
 // [SECTION] Video
 
+namespace {
+
+// RGB565 widened to 8 bits per channel by repeating each channel's top bits (0x1F -> 0xFF). Every
+// output bit comes from one byte of the little-endian pixel, so one table per byte, OR-ed, gives
+// the word: red from the high byte, blue from the low byte, green's top three bits (and its two
+// repeated bits) from the high byte and its low three bits from the low byte.
+struct Rgb565Tables {
+    uint32_t lo[256];
+    uint32_t hi[256];
+    Rgb565Tables() : lo(), hi() {
+        for (uint32_t v = 0; v < 256; ++v) {
+            const uint32_t b5 = v & 0x1F, g_lo = v >> 5;  // low byte: gggbbbbb
+            const uint32_t r5 = v >> 3, g_hi = v & 0x07;  // high byte: rrrrrggg
+            lo[v] = (((b5 << 3) | (b5 >> 2)) | (g_lo << 10));
+            hi[v] = 0xFF000000u | (((r5 << 3) | (r5 >> 2)) << 16) | (((g_hi << 5) | (g_hi >> 1)) << 8);
+        }
+    }
+};
+const Rgb565Tables rgb565_tables;
+
+void rgb565_row(const uint8_t* src, uint32_t* dst, unsigned width) {
+    for (unsigned x = 0; x < width; ++x) dst[x] = rgb565_tables.hi[src[2 * x + 1]] | rgb565_tables.lo[src[2 * x]];
+}
+
+}  // namespace
+
 void emu_video_refresh(const void* data, unsigned width, unsigned height, size_t pitch) {
     // Null data repeats the previous frame (GET_CAN_DUPE): nothing changes, the counter stays.
     if (!data || recording) return;
@@ -203,18 +229,12 @@ void emu_video_refresh(const void* data, unsigned width, unsigned height, size_t
     VideoFrame.height = height;
     const uint8_t* src = static_cast<const uint8_t*>(data);
     uint32_t* dst = VideoFrame.pixels.data();
-    for (unsigned y = 0; y < height; ++y, src += pitch, dst += width) {
+    for (unsigned y = 0; count != 0 && y < height; ++y, src += pitch, dst += width) {
         if (!core_rgb565) {
             std::memcpy(dst, src, static_cast<size_t>(width) * 4);  // bytes past width x 4 are padding
             continue;
         }
-        for (unsigned x = 0; x < width; ++x) {
-            const uint32_t p = static_cast<uint32_t>(src[2 * x]) | (static_cast<uint32_t>(src[2 * x + 1]) << 8);
-            const uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-            // Widen by repeating the top bits, so full intensity stays full (0x1F -> 0xFF).
-            const uint32_t r = (r5 << 3) | (r5 >> 2), g = (g6 << 2) | (g6 >> 4), b = (b5 << 3) | (b5 >> 2);
-            dst[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-        }
+        rgb565_row(src, dst, width);
     }
     ++VideoFrame.frame_counter;
 }
@@ -267,7 +287,9 @@ bool emu_start(std::string& error) {
         sram_snapshot = file;
     }
 
-    emu_audio_stream = platform_audio_open(2, static_cast<int>(core_sample_rate), nullptr, nullptr);
+    // The rate's fraction is dropped; a rate beyond int's range is passed as 0, which opens nothing.
+    const int rate = core_sample_rate < 2147483647.0 ? static_cast<int>(core_sample_rate) : 0;
+    emu_audio_stream = platform_audio_open(2, rate, nullptr, nullptr);
     if (emu_audio_stream) {
         platform_audio_set_gain(emu_audio_stream, Settings.volume);
         platform_audio_resume(emu_audio_stream);

@@ -50,7 +50,8 @@ void music_stream_callback(void* userdata, PlatformAudioStream* stream, int addi
 // "fmt " rate and "loop" frame read before a failure stay set.
 bool music_load();
 
-// Player state, read by the tests; written only by the functions above.
+// Player state, shared with the tests. The audio thread touches music_samples and
+// music_loop_frame only while music_stream exists, and music_pos only under the stream lock.
 extern PlatformAudioStream* music_stream;  // exists exactly while music_loaded
 extern std::vector<int16_t> music_samples; // interleaved stereo, left first
 extern uint64_t music_pos;                 // next frame the callback plays

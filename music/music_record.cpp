@@ -6,7 +6,6 @@
 // [SECTION] WAV assembly
 // [SECTION] Recorder
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 

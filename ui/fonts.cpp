@@ -14,6 +14,7 @@
 #include "ui/ui.h"
 
 #include "app/embedded.h"
+#include "platform/files.h"
 #include "video/gl.h"
 
 #include <SDL.h>
@@ -74,8 +75,7 @@ int atlas_builds = 0;
 ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float size_pixels) {
     const char* chosen = nullptr;
     for (const char* const* p = paths; *p; ++p) {
-        if (SDL_RWops* rw = SDL_RWFromFile(*p, "rb")) {  // existence test (SDL 2 has no path info)
-            SDL_RWclose(rw);
+        if (platform_path_exists(*p)) {
             chosen = *p;
             break;
         }

@@ -170,7 +170,8 @@ void filter_card(int i, float cw) {
     if (i % 2 == 1) ImGui::SameLine(0.0f, 10 * s);
     ImGui::PushID(i);
     ImVec2 p = ImGui::GetCursorScreenPos();
-    if (ImGui::InvisibleButton("##f", ImVec2(cw, 66 * s))) {
+    bool pressed = ImGui::InvisibleButton("##f", ImVec2(cw, 66 * s));
+    if (ui_item_entered() || pressed) {
         Settings.filter = i;
         settings_save(Settings);
     }

@@ -135,8 +135,7 @@ void home_screen(float w, float h, bool start_pressed) {
 
     // With the navigation cursor hidden, Enter (or Start) plays; with it shown, Enter presses the
     // focused entry through navigation instead.
-    bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-                 ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+    bool enter = ui_enter_pressed();
     if (!ui_nav_cursor_visible() && !ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId) &&
         (enter || start_pressed))
         ui_play();
@@ -150,6 +149,7 @@ void home_screen(float w, float h, bool start_pressed) {
         ImVec2 size = font->CalcTextSizeA(12 * s, FLT_MAX, 0.0f, label);
         ImVec2 p = ImGui::GetCursorScreenPos();
         bool pressed = ImGui::InvisibleButton(label, size);
+        pressed = ui_item_entered() || pressed;
         ImDrawList* dl = ImGui::GetWindowDrawList();
         if (ui_item_hot()) {
             dl->AddText(font, 12 * s, p, col(ui_rose), label);

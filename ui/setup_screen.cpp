@@ -149,7 +149,7 @@ void ui_setup_screen() {
                      2 * ImGui::GetStyle().FramePadding.x;
     ImGui::SetCursorScreenPos(ImVec2(p.x + (a - button_w) * 0.5f, p.y + 58 * s));
     ui_push_font(body_font, 14 * s);
-    if (ImGui::Button(choose)) ui_open_file_dialog();
+    if (ui_button(choose)) ui_open_file_dialog();
     ImGui::PopFont();
     ImGui::SetItemDefaultFocus();
 

@@ -86,6 +86,13 @@ void ui_settings_panel();
 bool ui_nav_cursor_visible();
 // The last item is hot: hovered, or focused while the navigation cursor is visible.
 bool ui_item_hot();
+// Enter or keypad Enter went down in this frame (no key repeat).
+bool ui_enter_pressed();
+// Dear ImGui 1.86 activates a focused item with Space only; the menus also take Enter: true when
+// the last item holds the visible navigation focus and Enter was pressed in this frame.
+bool ui_item_entered();
+// ImGui::Button that Enter also presses under navigation.
+bool ui_button(const char* label);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Building blocks

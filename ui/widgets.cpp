@@ -31,12 +31,26 @@ bool ui_nav_cursor_visible() {
 
 bool ui_item_hot() { return ImGui::IsItemHovered() || (ImGui::IsItemFocused() && ui_nav_cursor_visible()); }
 
+bool ui_enter_pressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+bool ui_item_entered() {
+    return ImGui::IsItemFocused() && ui_nav_cursor_visible() && ImGui::GetActiveID() == 0 && ui_enter_pressed();
+}
+
+bool ui_button(const char* label) {
+    bool pressed = ImGui::Button(label);
+    return ui_item_entered() || pressed;
+}
+
 bool ui_small_button(const char* label) {
     ui_push_font(body_font, 14 * ui_scale);
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(1, 1, 1, 0.10f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(1, 1, 1, 0.16f));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(1, 1, 1, 0.22f));
-    bool pressed = ImGui::Button(label);
+    bool pressed = ui_button(label);
     ImGui::PopStyleColor(3);
     ImGui::PopFont();
     return pressed;
@@ -53,6 +67,7 @@ bool ui_menu_item(const char* label, bool default_focus) {
     ImVec2 p = ImGui::GetCursorScreenPos();
     bool pressed = ImGui::InvisibleButton("##m", size);
     if (default_focus) ImGui::SetItemDefaultFocus();
+    pressed = ui_item_entered() || pressed;
     bool hot = ui_item_hot();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (hot) {
@@ -131,7 +146,7 @@ void ui_modal_popup(const char* id, bool open, const char* title, const char* te
         ImGui::SameLine();
     }
     ui_push_font(body_font, 14 * s);
-    if (ImGui::Button(confirm)) {
+    if (ui_button(confirm)) {
         *confirmed = true;
         *closed = true;
     }
@@ -156,7 +171,7 @@ bool ui_panel_header(const char* title) {
     float button_w = text_size(body_font, 14 * s, label).x + 2 * ImGui::GetStyle().FramePadding.x;
     ImGui::SetCursorPos(ImVec2(top.x + avail - button_w, top.y + 6 * s));
     ui_push_font(body_font, 14 * s);
-    bool pressed = ImGui::Button(label);
+    bool pressed = ui_button(label);
     ImGui::PopFont();
     ImGui::SetCursorPos(below);
     return pressed;
@@ -169,6 +184,7 @@ bool ui_binding_field(const char* id, const char* label, bool capturing, bool cl
     ImVec2 p = ImGui::GetCursorScreenPos();
     if (!clickable) ImGui::BeginDisabled();
     bool clicked = ImGui::InvisibleButton("##b", size);
+    clicked = (clickable && ui_item_entered()) || clicked;
     if (!clickable) ImGui::EndDisabled();
     bool hot = clickable && ui_item_hot();
 
@@ -217,6 +233,7 @@ void ui_toggle_row(const char* title, const char* description, bool* value, cons
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, centre_y - 11 * s));
     ImVec2 q = ImGui::GetCursorScreenPos();
     bool pressed = ImGui::InvisibleButton(id, ImVec2(40 * s, 22 * s));
+    pressed = ui_item_entered() || pressed;
     if (pressed) *value = !*value;
     bool hot = ui_item_hot();
 

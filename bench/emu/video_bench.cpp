@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,26 +14,37 @@ namespace {
 
 constexpr unsigned kWidth = 256, kHeight = 224, kPitchPixels = 320;
 
+// Page-aligned bytes. The baseline's source and destination both start on a page: on some CPUs
+// glibc's large memcpy (rep movsb) slows down tenfold when the two sit a few bytes apart modulo
+// 4096, which would make the ratio say more about the heap than about the conversion.
+struct PageBuffer {
+    std::vector<uint8_t> storage;
+    uint8_t* data;
+    explicit PageBuffer(size_t n) : storage(n + 4096, 0) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(storage.data());
+        data = storage.data() + ((4096 - p % 4096) % 4096);
+    }
+};
+
 void convert(benchmark::State& state, int32_t format, size_t bytes_per_pixel) {
     emu_environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &format);
     const size_t pitch = kPitchPixels * bytes_per_pixel;
-    std::vector<uint8_t> src(pitch * kHeight);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+    PageBuffer src(pitch * kHeight);
+    for (size_t i = 0; i < pitch * kHeight; ++i) src.data[i] = static_cast<uint8_t>(i * 37 + 11);
     const size_t frame_bytes = static_cast<size_t>(kWidth) * kHeight * bytes_per_pixel;
-    std::vector<uint8_t> copy(frame_bytes, 0);
-    std::memcpy(copy.data(), src.data(), frame_bytes);
-    emu_video_refresh(src.data(), kWidth, kHeight, pitch);  // sizes the pixel array once
-    fprintf(stderr, "dist %ld %p %p\n", (long)(copy.data() - src.data()), (void*)copy.data(), (void*)src.data());
+    PageBuffer copy(frame_bytes);
+    emu_video_refresh(src.data, kWidth, kHeight, pitch);  // sizes the pixel array once
 
     using clock = std::chrono::steady_clock;
     double convert_s = 0, memcpy_s = 0;
     for (auto _ : state) {
         const auto t0 = clock::now();
-        emu_video_refresh(src.data(), kWidth, kHeight, pitch);
+        emu_video_refresh(src.data, kWidth, kHeight, pitch);
         benchmark::DoNotOptimize(VideoFrame.pixels.data());
+        benchmark::ClobberMemory();
         const auto t1 = clock::now();
-        std::memcpy(copy.data(), src.data(), frame_bytes);
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.data, src.data, frame_bytes);
+        benchmark::DoNotOptimize(copy.data);
         benchmark::ClobberMemory();
         const auto t2 = clock::now();
         const double c = std::chrono::duration<double>(t1 - t0).count();
@@ -40,8 +52,9 @@ void convert(benchmark::State& state, int32_t format, size_t bytes_per_pixel) {
         memcpy_s += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(c);
     }
+    // Above 1: slower than copying the frame's bytes once.
     state.counters["ratio_to_memcpy"] = memcpy_s > 0 ? convert_s / memcpy_s : 0;
-    state.counters["memcpy_us"] = benchmark::Counter(memcpy_s * 1e6 / static_cast<double>(state.iterations()));
+    state.counters["memcpy_us"] = memcpy_s * 1e6 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame_bytes));
 }
 

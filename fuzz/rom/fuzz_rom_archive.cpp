@@ -5,13 +5,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "rom/rom.h"
 
 namespace {
+std::string fuzz_dir;
 std::string input_path;
+
+void remove_fuzz_dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(fuzz_dir, ec);
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char tmpl[] = "/tmp/vigil-fuzz-rom-XXXXXX";
@@ -19,7 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!dir) std::abort();
     // Preferences go to the fuzzer's own folder, never the user's.
     setenv("XDG_DATA_HOME", dir, 1);
-    input_path = std::string(dir) + "/input.zip";
+    fuzz_dir = dir;
+    input_path = fuzz_dir + "/input.zip";
+    std::atexit(remove_fuzz_dir);
     return 0;
 }
 

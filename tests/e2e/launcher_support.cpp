@@ -103,10 +103,12 @@ const std::string& installed_pref() {
     if (home == nullptr) {
         home = new LauncherHome();  // lives to the end of the process
         pref = home->pref();
-        EXPECT_EQ(launcher_run(home->run("0:quit", {standin_base_rom()})), 0);
-        // The installation starts the title-music recorder; a copy without its result would
-        // start another one in every run.
+        // The installation starts the title-music recorder, and the running launcher moves its
+        // result into place; a copy without it would start another recorder in every run.
+        const pid_t pid = launcher_spawn(home->run("", {standin_base_rom()}));
         EXPECT_TRUE(wait_until([] { return file_exists(pref + "menu.wav"); }, 60000)) << "no title music";
+        kill(pid, SIGTERM);  // a quit event
+        EXPECT_EQ(launcher_wait(pid, 20000), 0);
         std::error_code ec;
         fs::remove(pref + "config.ini", ec);
     }

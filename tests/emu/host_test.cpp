@@ -226,6 +226,21 @@ TEST(EmuVideo, Rgb565Widening) {
         EXPECT_EQ(h, 1u);
         EXPECT_EQ(counter, 1u);
         for (int i = 0; i < 6; ++i) EXPECT_EQ(px[i], out[i]) << "case " << i;
+
+        // Every value, against the widening rule: each channel's top bits repeated below it.
+        std::vector<uint8_t> all(65536 * 2);
+        for (uint32_t p = 0; p < 65536; ++p) {
+            all[2 * p] = static_cast<uint8_t>(p & 0xFF);
+            all[2 * p + 1] = static_cast<uint8_t>(p >> 8);
+        }
+        emu_video_refresh(all.data(), 256, 256, 512);
+        px = emu_get_frame(w, h, counter);
+        for (uint32_t p = 0; p < 65536; ++p) {
+            const uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
+            const uint32_t expect = 0xFF000000u | (((r5 << 3) | (r5 >> 2)) << 16) | (((g6 << 2) | (g6 >> 4)) << 8) |
+                                    ((b5 << 3) | (b5 >> 2));
+            ASSERT_EQ(px[p], expect) << "value " << p;
+        }
     }));
 }
 
@@ -260,6 +275,10 @@ TEST(EmuVideo, PitchPackingNullFramesAndCounting) {
         emu_get_frame(w, h, counter);
         EXPECT_EQ(counter, 2u);
         EXPECT_EQ(w * h, 0u);
+        emu_video_refresh(other.data(), 0, 5, 64);
+        emu_get_frame(w, h, counter);
+        EXPECT_EQ(counter, 3u);
+        EXPECT_EQ(h, 5u);
     }));
 }
 

@@ -167,6 +167,7 @@ TEST(EmuRun, StreamAndReset) {
     spit(pref.rom(), nes_image());
     EXPECT_EQ(0, in_child([&] {
         pref.use();
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // CI sets it; a plain run should not need a sound card
         ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO) == 0) << SDL_GetError();
         std::string error = "untouched";
         ASSERT_TRUE(emu_start(error));

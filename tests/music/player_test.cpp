@@ -287,7 +287,7 @@ TEST_F(MusicPlayer, DiscardDropsMusicButNotTheChild) {
     music_update(true, 1.0f);
     ASSERT_TRUE(music_loaded);
     platform_remove_path(menu_music_path());
-    fake_recorder("sleep 30");
+    fake_recorder("exec sleep 30");
     music_spawn_recorder();
     ASSERT_NE(recorder_process, nullptr);
     PlatformProcess* child = recorder_process;
@@ -314,7 +314,7 @@ TEST_F(MusicPlayer, SpawnsOnlyWhenNeeded) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.label);
-        fake_recorder("sleep 30");
+        fake_recorder("exec sleep 30");
         if (c.wav_exists) spit(menu_music_path(), wav(48000, 0, 10));
         if (!c.rom_exists) platform_remove_path(installed_rom_path());
         music_spawn_recorder();
@@ -401,7 +401,7 @@ TEST_F(MusicPlayer, FailedChildIsRemovedAndNotRetriedUntilTheNextInstallation) {
 }
 
 TEST_F(MusicPlayer, RunningChildNeverBlocksTheLoop) {
-    fake_recorder("sleep 30; exit 0");
+    fake_recorder("exec sleep 30");
     music_update(true, 1.0f);
     ASSERT_NE(recorder_process, nullptr);
     for (int i = 0; i < 100; i++) music_update(i % 2 == 0, 1.0f);

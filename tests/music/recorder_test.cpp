@@ -1,7 +1,9 @@
 // Recorder mode ("--musica-gravar ROM OUT") as a real child process against our libretro core:
-// the WAV layout, the cut and the cross-fade, and every exit code with its standard-error text.
+// the WAV layout, the cut and the cross-fade, every exit code with its standard-error text, and
+// the player recording through it after an installation.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/paths.h"
+#include "music/music.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -340,4 +345,33 @@ TEST_F(Recorder, UnwritableOutputExit6) {
     const ChildRun r = record({}, work.path + "no-such-folder/menu.tmp.wav");
     EXPECT_EQ(r.code, 6);
     EXPECT_EQ(r.err, "");
+}
+
+// [SECTION] The player with the real recorder child
+TEST(RecorderChild, InstallationRecordsAndPlaysTheTitleMusic) {
+    static TempDir root;
+    set_pref_root(root.path);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    exe_path_str = kRecorder;
+    std::filesystem::copy_file(kGame, installed_rom_path());
+    spit(menu_music_path(), "music of the game installed before");
+
+    music_discard();  // what the installer does after writing the game
+    music_spawn_recorder();
+    ASSERT_NE(recorder_process, nullptr);
+    for (int i = 0; i < 3000 && recorder_process; i++) {
+        music_update(true, 1.0f);
+        if (recorder_process) SDL_Delay(5);
+    }
+    ASSERT_EQ(recorder_process, nullptr);
+    EXPECT_TRUE(music_loaded);
+    EXPECT_TRUE(music_playing);
+    EXPECT_FALSE(file_exists(pref_path() + "menu.tmp.wav"));
+    EXPECT_EQ(slurp(menu_music_path()).size(), 5684000u);
+    EXPECT_EQ(music_rate, 48000);
+    EXPECT_EQ(music_loop_frame, 400069u);
+    EXPECT_EQ(music_samples.size(), 2u * (1885029 - 464043));
+    music_discard();
+    SDL_Quit();
 }

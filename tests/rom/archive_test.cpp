@@ -35,11 +35,11 @@ void damage_first_entry(const std::string& path) {
     write_bytes(path, z);
 }
 
-using Archive = RomTest;
+using RomArchive = RomTest;
 
 }  // namespace
 
-TEST_F(Archive, Entries) {
+TEST_F(RomArchive, Entries) {
     const Bytes base = standin_base();
     const Bytes junk(2048, 0x33);
     const std::string cut_name = std::string(507, 'a') + ".nes" + ".bak";  // 511 bytes end in ".nes"
@@ -93,7 +93,7 @@ TEST_F(Archive, Entries) {
     EXPECT_NE(error.find(crc_text), std::string::npos) << error;
 }
 
-TEST_F(Archive, FilesThatAreNotArchives) {
+TEST_F(RomArchive, FilesThatAreNotArchives) {
     const Bytes base = standin_base();
     ASSERT_TRUE(write_zip(dir.path + "good.zip", {{"base.nes", base}}));
     const Bytes good_zip = slurp(dir.path + "good.zip");
@@ -134,7 +134,7 @@ TEST_F(Archive, FilesThatAreNotArchives) {
 }
 
 // Files and entries over 64 MiB are refused before they are read whole.
-TEST_F(Archive, SizeBounds) {
+TEST_F(RomArchive, SizeBounds) {
     const std::string big = dir.path + "big.nes";
     {
         FILE* f = std::fopen(big.c_str(), "wb");
@@ -176,7 +176,7 @@ std::string probe(const std::string& locale, const std::string& file, const std:
 
 }  // namespace
 
-TEST_F(Archive, MessagesInBothLanguages) {
+TEST_F(RomArchive, MessagesInBothLanguages) {
     const Bytes junk(1024, 0x42);
     write_bytes(dir.path + "junk.nes", junk);
     write_bytes(dir.path + "tiny.nes", to_bytes("NES\x1a"));

@@ -66,7 +66,7 @@ Bytes make_patch(const Bytes& source, uint64_t source_size, uint64_t target_size
 
 }  // namespace
 
-TEST(Crc32, CheckValues) {
+TEST(RomCrc32, CheckValues) {
     const Bytes check = to_bytes("123456789");
     EXPECT_EQ(crc(check), 0xCBF43926u);
     EXPECT_EQ(crc32_update(nullptr, 0, 0), 0u);
@@ -76,7 +76,7 @@ TEST(Crc32, CheckValues) {
     EXPECT_EQ(crc32_update(check.data() + 4, 5, first), 0xCBF43926u);
 }
 
-TEST(Bps, HandMadePatches) {
+TEST(RomBps, HandMadePatches) {
     const Bytes src = to_bytes("ABCDEFGHIJ");  // 10 bytes
     struct Case {
         const char* label;
@@ -159,7 +159,7 @@ TEST(Bps, HandMadePatches) {
 // A 16-byte patch has room for nothing but its trailer: its numbers are read from the CRC words
 // themselves. A 4-byte source whose CRC-32 bytes read as (source size 4, target size 0, any
 // metadata size) makes one that applies, giving an empty output.
-TEST(Bps, SixteenBytesPassTheLengthTest) {
+TEST(RomBps, SixteenBytesPassTheLengthTest) {
     Bytes source(4);
     bool found = false;
     for (uint32_t n = 0; n < (1u << 24) && !found; ++n) {
@@ -183,7 +183,7 @@ TEST(Bps, SixteenBytesPassTheLengthTest) {
 // The last action's number may run into the trailer: that action is still carried out, within
 // its bound. With one byte of actions the number's final byte is the source CRC's first byte,
 // so the source is chosen to make that byte end a number (bit 7 set).
-TEST(Bps, ActionNumberEndingInTheTrailer) {
+TEST(RomBps, ActionNumberEndingInTheTrailer) {
     Bytes source(4200, 0x5A);
     for (uint8_t n = 0; (crc(source) & 0x80) == 0; ++n) source[0] = n;
     const uint32_t b = crc(source) & 0x7F;
@@ -198,7 +198,7 @@ TEST(Bps, ActionNumberEndingInTheTrailer) {
     EXPECT_FALSE(bps_apply(source, make_patch(source, source.size(), tr_length, Bytes{0x01}, Bytes(tr_length)), out));
 }
 
-TEST(Bps, LimitedTargetSize) {
+TEST(RomBps, LimitedTargetSize) {
     const Bytes src = to_bytes("ABCD");
     const Bytes patch = make_patch(src, 4, 4, act(SR, 4), src);
     Bytes out;
@@ -207,7 +207,7 @@ TEST(Bps, LimitedTargetSize) {
     EXPECT_EQ(out, src);
 }
 
-TEST(Bps, EmbeddedPatchMakesTheStandinGame) {
+TEST(RomBps, EmbeddedPatchMakesTheStandinGame) {
     const EmbeddedFile hack = embedded_file("hack.bps");
     ASSERT_NE(hack.data, nullptr);
     const Bytes patch(hack.data, hack.data + hack.len);

@@ -37,11 +37,11 @@ Bytes with_header(const Bytes& header, const Bytes& image) {
     return out;
 }
 
-using Install = RomTest;
+using RomInstall = RomTest;
 
 }  // namespace
 
-TEST_F(Install, StandinBaseWithAndWithoutHeader) {
+TEST_F(RomInstall, StandinBaseWithAndWithoutHeader) {
     const Bytes base = standin_base();
     const Bytes source = standin_source();
     ASSERT_EQ(crc(base), 0xED2465BEu);
@@ -62,7 +62,7 @@ TEST_F(Install, StandinBaseWithAndWithoutHeader) {
     }
 }
 
-TEST_F(Install, RefusedFilesLeaveTheInstalledGame) {
+TEST_F(RomInstall, RefusedFilesLeaveTheInstalledGame) {
     const Bytes base = standin_base();
     Bytes trainer_header(rom_canonical_header, rom_canonical_header + 16);
     trainer_header[6] |= 0x04;
@@ -106,7 +106,7 @@ TEST_F(Install, RefusedFilesLeaveTheInstalledGame) {
 }
 
 // A ".tmp" name taken by a folder makes that write fail, also for a user who may write anywhere.
-TEST_F(Install, WriteFailures) {
+TEST_F(RomInstall, WriteFailures) {
     const Bytes base = standin_base();
     const Bytes old_game = to_bytes("previous game");
     const Bytes old_original = to_bytes("previous original");
@@ -136,7 +136,7 @@ TEST_F(Install, WriteFailures) {
     EXPECT_EQ(installed(), standin_game());
 }
 
-TEST_F(Install, CheckInstalled) {
+TEST_F(RomInstall, CheckInstalled) {
     const Bytes game = standin_game();
     struct Case {
         const char* label;

@@ -1,0 +1,87 @@
+// The built launcher driven through the X server with xdotool: the full-screen keys, the double
+// click, the pause key, quitting by signal, and the OpenGL failure box. These cases need the
+// display to themselves (input focus, the pointer).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "launcher_support.h"
+
+namespace {
+
+// Runs an xdotool command line; returns its first output line.
+std::string xdotool(const std::string& args) {
+    const std::string cmd = "xdotool " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return "";
+    char line[256] = {0};
+    if (std::fgets(line, sizeof line, p) == nullptr) line[0] = '\0';
+    pclose(p);
+    std::string out(line);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The first window with exactly this title, waiting up to about 10 s for it to be mapped.
+std::string find_window(const std::string& title) {
+    std::string id;
+    wait_until([&] { return !(id = xdotool("search --onlyvisible --name '^" + title + "$'")).empty(); }, 10000);
+    return id;
+}
+
+TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
+    LauncherHome home;
+    home.install();
+    const pid_t pid = launcher_spawn(home.run("0:play"));
+    const std::string id = find_window("Morrowgate III - The Vigil of Embers");
+    ASSERT_FALSE(id.empty()) << "no launcher window";
+    xdotool("windowfocus --sync " + id);
+    const std::string config = home.pref() + "config.ini";
+    auto fullscreen = [&] { return ini_value(read_text(config), "fullscreen"); };
+    auto becomes = [&](const char* want) { return wait_until([&] { return fullscreen() == want; }, 5000); };
+    auto stays = [&](const char* want) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return fullscreen() == want;
+    };
+
+    xdotool("key --window " + id + " F11");
+    EXPECT_TRUE(becomes("1")) << "F11";
+    xdotool("key --window " + id + " alt+Return");
+    EXPECT_TRUE(becomes("0")) << "Alt+Enter";
+    // Held down: the key repeats of the X server must not toggle again.
+    xdotool("keydown --window " + id + " alt+Return sleep 1 keyup --window " + id + " alt+Return");
+    EXPECT_TRUE(becomes("1")) << "held Alt+Enter";
+    EXPECT_TRUE(stays("1")) << "held Alt+Enter toggled twice";
+
+    xdotool("mousemove --window " + id + " 300 300 click --repeat 2 --delay 40 1");
+    EXPECT_TRUE(becomes("0")) << "double click";
+    xdotool("mousemove --window " + id + " 300 300 click --repeat 3 --delay 40 1");
+    EXPECT_TRUE(becomes("1")) << "triple click";
+    EXPECT_TRUE(stays("1")) << "the third press toggled again";
+
+    xdotool("key --window " + id + " Escape");  // the pause menu: a double click does nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    xdotool("mousemove --window " + id + " 3 3 click --repeat 2 --delay 40 1");
+    EXPECT_TRUE(stays("1")) << "double click in the pause menu";
+
+    // SIGTERM reaches the loop as a quit event: a normal end that saves the settings.
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(launcher_wait(pid, 20000), 0);
+    EXPECT_EQ(fullscreen(), "1");
+}
+
+TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
+    LauncherHome home;
+    LauncherRun run = home.run("0:quit");
+    run.env["MESA_GL_VERSION_OVERRIDE"] = "3.1";  // Mesa then refuses a 3.2 core context
+    run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
+    const pid_t pid = launcher_spawn(run);
+    const std::string box = find_window("The Vigil of Embers");
+    EXPECT_FALSE(box.empty()) << "no error box";
+    if (!box.empty()) xdotool("windowfocus --sync " + box + " key --window " + box + " Return");
+    EXPECT_EQ(launcher_wait(pid, 20000), 1);
+}
+
+}  // namespace

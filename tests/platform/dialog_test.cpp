@@ -1,0 +1,154 @@
+// The open-file dialog through a real zenity on the test display, answered with xdotool; and the
+// error answer when no dialog program can be found.
+#include "platform/dialog.h"
+#include "platform/process.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The two filters the menus pass.
+const PlatformDialogFilter kFilters[] = {{"ROM (.nes, .zip)", "nes;zip"}, {"*", "*"}};
+
+struct Answer {
+    std::mutex m;
+    std::condition_variable cv;
+    bool called = false;
+    bool null_list = false;
+    std::vector<std::string> files;
+};
+
+void answer_callback(void* userdata, const char* const* files, int) {
+    Answer* a = static_cast<Answer*>(userdata);
+    std::lock_guard<std::mutex> hold(a->m);
+    a->called = true;
+    a->null_list = files == nullptr;
+    for (; files && *files; files++) a->files.push_back(*files);
+    a->cv.notify_all();
+}
+
+bool wait_answer(Answer& a, int seconds) {
+    std::unique_lock<std::mutex> hold(a.m);
+    return a.cv.wait_for(hold, std::chrono::seconds(seconds), [&] { return a.called; });
+}
+
+bool on_path(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string file = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(file.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs xdotool with these arguments; its standard output.
+std::string xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    PlatformProcess* p = platform_process_spawn(args, true);
+    if (!p) return "";
+    std::string out = platform_process_read_stdout(p);
+    platform_process_wait(p, true, nullptr);
+    platform_process_destroy(p);
+    return out;
+}
+
+// The id of zenity's visible window, once it shows (empty after 20 s).
+std::string zenity_window() {
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        std::string out = xdotool({"search", "--onlyvisible", "--class", "zenity"});
+        if (!out.empty()) return out.substr(0, out.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+class Dialog : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"zenity", "xdotool"})
+            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed; the dialog cannot be driven here";
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "the dialog tests need an X display (run under xvfb-run)";
+        // GTK's settings go to memory: without a session bus, dconf retries its writes forever.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+    }
+    // Shows the dialog, waits for its window, hands it the keys and waits for the answer. Null when
+    // none came; the answer is then left allocated, as the dialog's worker may still call back.
+    static Answer* answer_with(const std::vector<std::vector<std::string>>& keys) {
+        Answer* answer = new Answer;
+        platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
+        std::string window = zenity_window();
+        if (window.empty()) {
+            ADD_FAILURE() << "zenity's window never showed";
+            return nullptr;
+        }
+        xdotool({"windowfocus", "--sync", window});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const std::vector<std::string>& k : keys) {
+            xdotool(k);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        if (!wait_answer(*answer, 20)) {
+            xdotool({"key", "Escape"});  // don't leave the dialog behind for the next test
+            ADD_FAILURE() << "no answer from the dialog";
+            return nullptr;
+        }
+        return answer;
+    }
+};
+
+TEST_F(Dialog, ChoosingAFileGivesItsPath) {
+    TempDir dir;
+    std::string rom = dir.path + "my game (v1); 'best'.nes";
+    spit(rom, "NES\x1a");
+    std::unique_ptr<Answer> answer(answer_with({{"type", "--delay", "20", rom}, {"key", "Return"}}));
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->null_list);
+    ASSERT_EQ(answer->files.size(), 1u);
+    EXPECT_EQ(answer->files[0], rom);  // no trailing line break
+}
+
+TEST_F(Dialog, EscapeCancelsWithAnEmptyList) {
+    std::unique_ptr<Answer> answer(answer_with({{"key", "Escape"}}));
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->null_list);
+    EXPECT_TRUE(answer->files.empty());
+}
+
+// Runs without a display: nothing is started at all.
+class DialogWithoutPrograms : public testing::Test {};
+
+TEST_F(DialogWithoutPrograms, NoProgramFoundGivesANullList) {
+    TempDir empty;
+    std::string saved = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", empty.path.c_str(), 1);
+    Answer* answer = new Answer;
+    platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
+    bool called = wait_answer(*answer, 10);
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(called);  // (a late answer would still find its record: it is only freed here)
+    EXPECT_TRUE(answer->null_list);
+    delete answer;
+}
+
+}  // namespace
