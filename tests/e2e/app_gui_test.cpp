@@ -31,6 +31,8 @@ protected:
     }
 
     void SetUp() override {
+        // The hidden window never has focus; controller events must still arrive.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0);
         window = SDL_CreateWindow("loop", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr);

@@ -57,6 +57,7 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
 
     xdotool("mousemove --window " + id + " 300 300 click --repeat 2 --delay 40 1");
     EXPECT_TRUE(becomes("0")) << "double click";
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // past the double-click time
     xdotool("mousemove --window " + id + " 300 300 click --repeat 3 --delay 40 1");
     EXPECT_TRUE(becomes("1")) << "triple click";
     EXPECT_TRUE(stays("1")) << "the third press toggled again";

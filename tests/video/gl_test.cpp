@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -100,6 +101,36 @@ uint32_t word(Rgb c) {
     return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
 }
 
+// GL queries only the tests need, reached the same way as the product's functions.
+template <typename Fn>
+Fn gl_query(const char* name) {
+    return reinterpret_cast<Fn>(SDL_GL_GetProcAddress(name));
+}
+GLint get_integer(GLenum what) {
+    GLint value[4] = {};
+    gl_query<void(APIENTRY*)(GLenum, GLint*)>("glGetIntegerv")(what, value);
+    return value[0];
+}
+GLint get_tex_parameter(GLenum what) {
+    GLint value = 0;
+    gl_query<void(APIENTRY*)(GLenum, GLenum, GLint*)>("glGetTexParameteriv")(GL_TEXTURE_2D, what, &value);
+    return value;
+}
+GLint get_level_parameter(GLenum what) {
+    GLint value = 0;
+    gl_query<void(APIENTRY*)(GLenum, GLint, GLenum, GLint*)>("glGetTexLevelParameteriv")(GL_TEXTURE_2D, 0, what,
+                                                                                        &value);
+    return value;
+}
+// The bound 2D texture's level 0, packed without gaps.
+std::vector<uint8_t> get_tex_image(GLenum format, size_t bytes) {
+    std::vector<uint8_t> out(bytes, 0);
+    gl_functions.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_query<void(APIENTRY*)(GLenum, GLint, GLenum, GLenum, void*)>("glGetTexImage")(GL_TEXTURE_2D, 0, format,
+                                                                                   GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
 // [SECTION] The output rectangle
 
 TEST(GlOutputRect, TableOfWindows) {
@@ -161,6 +192,48 @@ TEST_F(GlTest, FrameWithoutWidthOrHeightIsNotDrawn) {
     }
 }
 
+TEST_F(GlTest, DrawLeavesTheStateItPromises) {
+    Settings.tv_aspect = true;
+    Settings.integer_scale = true;
+    std::vector<uint32_t> frame(256 * 224);
+    for (size_t i = 0; i < frame.size(); i++)
+        frame[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    set_frame(256, 224, frame, 1);
+    gl_clear_window(kWindowW, kWindowH);
+    gl_functions.glActiveTexture(GL_TEXTURE1);
+    gl_functions.glPixelStorei(GL_UNPACK_ROW_LENGTH, 300);  // the upload must not inherit these
+    gl_functions.glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    gl_draw_game_frame(kWindowW, kWindowH);
+
+    GLint viewport[4] = {};
+    gl_query<void(APIENTRY*)(GLenum, GLint*)>("glGetIntegerv")(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], kWindowW);  // the menus drawn next are not confined to the game's rectangle
+    EXPECT_EQ(viewport[3], kWindowH);
+    EXPECT_EQ(get_integer(GL_CURRENT_PROGRAM), 0);
+    EXPECT_EQ(get_integer(GL_VERTEX_ARRAY_BINDING), 0);
+    EXPECT_EQ(get_integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+    EXPECT_EQ(GLuint(get_integer(GL_TEXTURE_BINDING_2D)), gl_renderer.frame_texture);
+
+    const struct {
+        GLenum what;
+        GLint want;
+    } parameters[] = {{GL_TEXTURE_MIN_FILTER, GL_LINEAR}, {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                      {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}, {GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}};
+    int n = 0;
+    for (auto p : parameters) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        EXPECT_EQ(get_tex_parameter(p.what), p.want);
+    }
+    EXPECT_EQ(get_level_parameter(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+    EXPECT_EQ(get_level_parameter(GL_TEXTURE_WIDTH), 256);
+    EXPECT_EQ(get_level_parameter(GL_TEXTURE_HEIGHT), 224);
+    // 0xAARRGGBB words read back as BGRA bytes are the words themselves, top row first.
+    const std::vector<uint8_t> texels = get_tex_image(GL_BGRA, frame.size() * 4);
+    EXPECT_TRUE(std::equal(texels.begin(), texels.end(), reinterpret_cast<const uint8_t*>(frame.data())));
+}
+
 // [SECTION] The four filters
 
 TEST_F(GlTest, SharpAtAnIntegerScaleEqualsNearestSampling) {
@@ -207,6 +280,27 @@ TEST_F(GlTest, SharpAtScaleThreeAndAHalfBlendsOnlyBorderPixels) {
         }
     }
     EXPECT_TRUE(straddles(3) && straddles(10) && !straddles(6) && !straddles(7));
+}
+
+TEST_F(GlTest, SharpNotEnlargedSamplesLikeSmooth) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = false;
+    std::vector<uint32_t> frame;
+    for (int i = 0; i < 32; i++)
+        frame.push_back(word({(i * 37) % 256, (i * 91) % 256, 255 - i * 7}));
+    set_frame(8, 4, frame, 1);
+    const struct {
+        int w, h;
+    } windows[] = {{8, 4}, {6, 3}, {5, 2}};  // scale 1, 0.75, 0.5
+    int n = 0;
+    for (auto win : windows) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        draw(win.w, win.h, FILTER_SMOOTH);
+        const std::vector<uint8_t> smooth = pixels;
+        draw(win.w, win.h, FILTER_SHARP);
+        for (size_t i = 0; i < pixels.size(); i++)
+            EXPECT_LE(std::abs(int(pixels[i]) - int(smooth[i])), 1) << "byte " << i;
+    }
 }
 
 TEST_F(GlTest, SmoothInterpolatesLinearly) {
@@ -271,6 +365,21 @@ TEST_F(GlTest, CrtForModeThreeAndEveryUnknownMode) {
     }
 }
 
+TEST_F(GlTest, CrtDimsARowBorderAlongTheBeamProfile) {
+    Settings.tv_aspect = false;
+    Settings.integer_scale = false;
+    set_uniform_frame(1, 2, 0xFF808080u, 1);
+    draw(300, 600, FILTER_CRT);  // 300 window rows per source row; the border runs through the centre
+    const int lowered = int(std::lround(0.255 * 255)), raised = int(std::lround(0.294 * 255));
+    // Columns 149, 150, 151 raise blue, red, green; rows 299 and 300 touch the border from either side.
+    for (int row : {299, 300}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_TRUE(near(at(149, row), {lowered, lowered, raised}, 2));
+        EXPECT_TRUE(near(at(150, row), {raised, lowered, lowered}, 2));
+        EXPECT_TRUE(near(at(151, row), {lowered, raised, lowered}, 2));
+    }
+}
+
 // [SECTION] Uploads
 
 int sub_image_calls = 0, image_calls = 0;
@@ -316,6 +425,35 @@ TEST_F(GlTest, UploadsOnlyANewCounterOrANewSize) {
         EXPECT_EQ(sub_image_calls, s.uploads);
         EXPECT_EQ(image_calls, s.allocations);
         EXPECT_TRUE(near(at(128, 120), s.shown, 0));
+    }
+}
+
+// [SECTION] Textures for the menus
+
+TEST_F(GlTest, RgbaTexturesKeepTheirBytesAndFilter) {
+    const struct {
+        bool linear;
+        GLint filter;
+    } cases[] = {{false, GL_NEAREST}, {true, GL_LINEAR}};
+    // 3 x 2: 12-byte rows, which a stale unpack alignment of 8 or row length would misread.
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 24; i++)
+        rgba.push_back(uint8_t(i * 11 + 3));
+    int n = 0;
+    for (auto c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        gl_functions.glPixelStorei(GL_UNPACK_ROW_LENGTH, 5);
+        gl_functions.glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        const GLuint texture = gl_create_rgba_texture(rgba.data(), 3, 2, c.linear);
+        EXPECT_NE(texture, 0u);
+        EXPECT_NE(texture, gl_renderer.frame_texture);
+        EXPECT_EQ(GLuint(get_integer(GL_TEXTURE_BINDING_2D)), texture);  // left bound
+        EXPECT_EQ(get_tex_parameter(GL_TEXTURE_MIN_FILTER), c.filter);
+        EXPECT_EQ(get_tex_parameter(GL_TEXTURE_MAG_FILTER), c.filter);
+        EXPECT_EQ(get_tex_parameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(get_tex_parameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(get_level_parameter(GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+        EXPECT_EQ(get_tex_image(GL_RGBA, rgba.size()), rgba);
     }
 }
 
@@ -393,6 +531,52 @@ TEST_F(GlLoaderTest, MissingFunctionLogsOnceAndStopsLooking) {
     missing.clear();
     EXPECT_TRUE(gl_renderer_init());
     EXPECT_EQ(asked.size(), size_t(GL_FUNCTION_COUNT));
+}
+
+// A driver that rejects the fragment stage: its source is swapped for text that does not compile.
+decltype(GlFunctions::glShaderSource) real_shader_source = nullptr;
+void APIENTRY breaking_shader_source(GLuint shader, GLsizei count, const GLchar* const* sources, const GLint* lengths) {
+    const GLchar* broken = "#version 150\nout vec4 color;\nvoid main() { color = undefined_name; }\n";
+    const bool fragment = std::string(sources[0]).find("uniform int mode") != std::string::npos;
+    real_shader_source(shader, count, fragment ? &broken : sources, lengths);
+}
+void* loader_breaking_fragment(const char* name) {
+    if (std::string(name) == "glShaderSource") {
+        real_shader_source = reinterpret_cast<decltype(real_shader_source)>(SDL_GL_GetProcAddress(name));
+        return reinterpret_cast<void*>(breaking_shader_source);
+    }
+    return SDL_GL_GetProcAddress(name);
+}
+
+TEST_F(GlLoaderTest, FailedCompileLogsTheDriverTextAndFailsTheLinkSilently) {
+    SDL_LogOutputFunction old_output = nullptr;
+    void* old_data = nullptr;
+    SDL_LogGetOutputFunction(&old_output, &old_data);
+    logged.clear();
+    gl_proc_loader = loader_breaking_fragment;
+    SDL_LogSetOutputFunction(capture_log, nullptr);
+    const bool ok = gl_renderer_init();
+    SDL_LogSetOutputFunction(old_output, old_data);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(logged.size(), 1u);  // the compile's line; the failed link adds none
+    EXPECT_EQ(logged[0].rfind("shader: ", 0), 0u) << logged[0];
+    EXPECT_GT(logged[0].size(), std::string("shader: ").size()) << "the driver's log is missing";
+    EXPECT_NE(gl_renderer.program, 0u);
+    EXPECT_EQ(gl_renderer.loc_ts, -1);  // stopped at the link: nothing looked up or created after it
+    EXPECT_EQ(gl_renderer.vertex_array, 0u);
+    EXPECT_EQ(gl_renderer.frame_texture, 0u);
+
+    // The shader's name comes back either way, the failure readable from GL.
+    logged.clear();
+    SDL_LogSetOutputFunction(capture_log, nullptr);
+    const GLuint shader = gl_compile_shader(GL_VERTEX_SHADER, "#version 150\nvoid main() { gl_Position = x; }\n");
+    SDL_LogSetOutputFunction(old_output, old_data);
+    EXPECT_NE(shader, 0u);
+    GLint status = 1;
+    gl_functions.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("shader: ", 0), 0u) << logged[0];
 }
 
 }  // namespace

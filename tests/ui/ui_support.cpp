@@ -1,0 +1,264 @@
+// Helpers for the menus' end-to-end tests: private X servers, a launcher with periodic
+// screenshots driven through xdotool, and pixel searches.
+#include "ui_support.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+// [SECTION] Pixels
+
+bool near_colour(const uint8_t* p, Rgb c, int tol) {
+    return std::abs(p[0] - c.r) <= tol && std::abs(p[1] - c.g) <= tol && std::abs(p[2] - c.b) <= tol;
+}
+
+PixelTest is_colour(Rgb c, int tol) {
+    return [c, tol](const uint8_t* p) { return near_colour(p, c, tol); };
+}
+
+Box find_pixels(const Shot& shot, int x0, int y0, int x1, int y1, const PixelTest& test) {
+    Box b;
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, shot.width), y1 = std::min(y1, shot.height);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (!test(shot.at(x, y))) continue;
+            if (b.count == 0) {
+                b.x0 = x, b.y0 = y, b.x1 = x + 1, b.y1 = y + 1;
+            } else {
+                b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+            }
+            ++b.count;
+        }
+    }
+    return b;
+}
+
+std::vector<std::pair<int, int>> column_runs(const Shot& shot, int x, int y0, int y1, const PixelTest& test,
+                                             int min_len) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    y1 = std::min(y1, shot.height);
+    for (int y = std::max(y0, 0); y <= y1; ++y) {
+        bool hit = y < y1 && test(shot.at(x, y));
+        if (hit && start < 0) start = y;
+        if (!hit && start >= 0) {
+            if (y - start >= min_len) runs.push_back({start, y});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+std::vector<std::pair<int, int>> text_rows(const Shot& shot, int x0, int x1, int y0, int y1, const PixelTest& test,
+                                           int max_gap) {
+    std::vector<std::pair<int, int>> rows;
+    int start = -1, last = -1;
+    y1 = std::min(y1, shot.height);
+    for (int y = std::max(y0, 0); y < y1; ++y) {
+        bool hit = false;
+        for (int x = std::max(x0, 0); x < std::min(x1, shot.width) && !hit; ++x) hit = test(shot.at(x, y));
+        if (!hit) continue;
+        if (start >= 0 && y - last > max_gap + 1) {
+            rows.push_back({start, last + 1});
+            start = -1;
+        }
+        if (start < 0) start = y;
+        last = y;
+    }
+    if (start >= 0) rows.push_back({start, last + 1});
+    return rows;
+}
+
+double brightness_ratio(const uint8_t* dimmed, const uint8_t* bright) {
+    double a = dimmed[0] + dimmed[1] + dimmed[2], b = bright[0] + bright[1] + bright[2];
+    return b > 0 ? a / b : 0.0;
+}
+
+// [SECTION] Processes
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args, const std::string& display, int out_fd, int keep_fd) {
+    std::vector<std::string> a = args;
+    std::vector<char*> argv;
+    for (std::string& s : a) argv.push_back(&s[0]);
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        if (out_fd >= 0) dup2(out_fd, 1);
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) dup2(null_fd, 2);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keep_fd) close(fd);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(const std::string& screen, int dpi) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                     "-nolisten", "tcp"};
+    if (dpi > 0) args.insert(args.end(), {"-dpi", std::to_string(dpi)});
+    pid = spawn(args, "", -1, fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        int status;
+        waitpid(pid, &status, 0);
+    }
+}
+
+std::string run_on_display(const std::string& display, const std::string& command) {
+    const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// [SECTION] LiveLauncher
+
+LiveLauncher::LiveLauncher(const std::string& script, const std::vector<std::string>& args,
+                           const std::map<std::string, std::string>& env, bool installed,
+                           const std::string& screen, int dpi)
+    : display(screen, dpi) {
+    if (!display.ok()) {
+        ADD_FAILURE() << "no X server";
+        return;
+    }
+    if (installed) home.install();
+    std::string s = script;
+    for (int i = step; i <= 40000; i += step) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%s%d:shot=s%06d", s.empty() ? "" : ";", i, i);
+        s += entry;
+    }
+    LauncherRun run = home.run(s, args);
+    run.env["DISPLAY"] = display.name;
+    for (const auto& kv : env) run.env[kv.first] = kv.second;
+    pid = launcher_spawn(run);
+    const std::string pid_text = std::to_string(pid);
+    wait_until([&] {
+        std::string out = run_on_display(display.name, "xdotool search --onlyvisible --pid " + pid_text);
+        window = out.substr(0, out.find('\n'));
+        return !window.empty();
+    }, 20000);
+    if (window.empty()) {
+        ADD_FAILURE() << "no launcher window";
+        return;
+    }
+    xdotool("windowfocus --sync %w");
+    move(5, 5);
+    settle();
+}
+
+LiveLauncher::~LiveLauncher() { stop(); }
+
+int LiveLauncher::stop() {
+    if (pid > 0 && stopped_code == -2) {
+        kill(pid, SIGTERM);
+        stopped_code = launcher_wait(pid, 20000);
+    }
+    return stopped_code;
+}
+
+std::string LiveLauncher::xdotool(const std::string& args) {
+    std::string a = args;
+    for (size_t at; (at = a.find("%w")) != std::string::npos;) a.replace(at, 2, window);
+    return run_on_display(display.name, "xdotool " + a);
+}
+
+int LiveLauncher::newest_shot() const {
+    int newest = -1;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home.shots(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() == 12 && n[0] == 's') newest = std::max(newest, std::atoi(n.c_str() + 1));
+    }
+    return newest;
+}
+
+Shot LiveLauncher::fresh_shot() {
+    const int after = newest_shot();
+    Shot shot;
+    int want = -1;
+    // The shot after the newest one now is begun later; it is complete once the next one exists.
+    wait_until([&] {
+        const int n = newest_shot();
+        if (n < after + 2 * step) return false;
+        want = after + step;
+        return true;
+    }, 20000);
+    if (want < 0) {
+        ADD_FAILURE() << "no new screenshot";
+        return shot;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/s%06d.bmp", want);
+    shot = load_shot(home.shots() + name);
+    // Older shots are of no further use: keep the folder small.
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home.shots(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() == 12 && n[0] == 's' && std::atoi(n.c_str() + 1) <= want) fs::remove(e.path(), ec);
+    }
+    return shot;
+}
+
+void LiveLauncher::settle() { fresh_shot(); }
+
+void LiveLauncher::key(const std::string& keysym) {
+    xdotool("keydown " + keysym);
+    sleep_ms(80);
+    xdotool("keyup " + keysym);
+    sleep_ms(30);
+}
+
+void LiveLauncher::move(int x, int y) {
+    xdotool("mousemove --window %w " + std::to_string(x) + " " + std::to_string(y));
+    sleep_ms(40);
+}
+
+void LiveLauncher::mouse_down() { xdotool("mousedown 1"); }
+void LiveLauncher::mouse_up() { xdotool("mouseup 1"); }
+
+void LiveLauncher::click(int x, int y) {
+    move(x, y);
+    mouse_down();
+    sleep_ms(60);
+    mouse_up();
+    sleep_ms(30);
+}
+
+std::string LiveLauncher::config() const { return read_text(home.pref() + "config.ini"); }

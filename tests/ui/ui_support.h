@@ -1,0 +1,101 @@
+// Helpers for the menus' end-to-end tests: a private X server per case, the launcher running on it
+// with a screenshot every few iterations, input through xdotool, and pixel searches in screenshots.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher_support.h"
+
+// The menu palette as 8-bit colours.
+struct Rgb {
+    int r, g, b;
+};
+inline constexpr Rgb cream{237, 230, 219};
+inline constexpr Rgb rose{255, 115, 120};
+inline constexpr Rgb crimson{204, 23, 41};
+inline constexpr Rgb verified_green{90, 220, 110};
+inline constexpr Rgb link_blue{140, 166, 255};
+inline constexpr Rgb white{255, 255, 255};
+
+// Every channel within `tol` of the colour.
+bool near_colour(const uint8_t* p, Rgb c, int tol = 12);
+
+using PixelTest = std::function<bool(const uint8_t*)>;
+PixelTest is_colour(Rgb c, int tol = 12);
+
+// The bounding box of the pixels in [x0, x1) x [y0, y1) that pass `test`.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
+    int count = 0;
+    bool empty() const { return count == 0; }
+    double cx() const { return (x0 + x1) * 0.5; }
+    double cy() const { return (y0 + y1) * 0.5; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+Box find_pixels(const Shot& shot, int x0, int y0, int x1, int y1, const PixelTest& test);
+// Vertical runs [begin, end) of passing pixels in column x between y0 and y1, at least min_len long.
+std::vector<std::pair<int, int>> column_runs(const Shot& shot, int x, int y0, int y1, const PixelTest& test,
+                                             int min_len = 3);
+// Rows of text: runs of rows in [y0, y1) holding at least one passing pixel within [x0, x1).
+std::vector<std::pair<int, int>> text_rows(const Shot& shot, int x0, int x1, int y0, int y1, const PixelTest& test,
+                                           int max_gap = 2);
+// The ratio of a channel sum of `dimmed` to that of `bright` at the same place (for veils).
+double brightness_ratio(const uint8_t* dimmed, const uint8_t* bright);
+
+// An X server of our own (Xvfb), so that focus, pointer and clipboard belong to one case.
+struct VirtualDisplay {
+    explicit VirtualDisplay(const std::string& screen = "1280x1024x24", int dpi = 0);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    bool ok() const { return !name.empty(); }
+    std::string name;  // ":N"
+    pid_t pid = -1;
+};
+
+// Runs a command with DISPLAY set to `display`; returns its standard output.
+std::string run_on_display(const std::string& display, const std::string& command);
+
+// One launcher on a private display, writing a screenshot every `step` iterations.
+class LiveLauncher {
+public:
+    // `script` is added to the periodic shots; env entries are set on top of the test-mode run.
+    LiveLauncher(const std::string& script = "", const std::vector<std::string>& args = {},
+                 const std::map<std::string, std::string>& env = {}, bool installed = true,
+                 const std::string& screen = "1280x1024x24", int dpi = 0);
+    ~LiveLauncher();
+    bool ok() const { return pid > 0 && !window.empty(); }
+
+    // A complete screenshot begun after this call (waits for it).
+    Shot fresh_shot();
+    // A person's key press: down, held 80 ms, up (xdotool key names, e.g. "Return", "Escape").
+    void key(const std::string& keysym);
+    // Moves the pointer to window coordinates and clicks the left button (held 60 ms).
+    void click(int x, int y);
+    void move(int x, int y);
+    void mouse_down();
+    void mouse_up();
+    // Window-relative xdotool command (the window id is appended where "%w" stands).
+    std::string xdotool(const std::string& args);
+    // Lets the launcher handle what was sent: waits for a few drawn iterations.
+    void settle();
+    // Ends the launcher (SIGTERM, which SDL turns into a quit) and returns its exit code.
+    int stop();
+
+    std::string config() const;  // config.ini's text ("" when absent)
+
+    LauncherHome home;
+    VirtualDisplay display;
+    pid_t pid = -1;
+    std::string window;
+    static constexpr int step = 10;
+
+private:
+    int newest_shot() const;  // highest iteration with a shot, -1 when none
+    int stopped_code = -2;
+};
