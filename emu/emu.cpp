@@ -282,8 +282,10 @@ bool emu_start(std::string& error) {
     const size_t ram_size = retro_get_memory_size(RETRO_MEMORY_SAVE_RAM);
     std::vector<uint8_t> file;
     if (ram && ram_size && read_file(sram_path(), file)) {
-        // The common prefix is loaded; the RAM's tail keeps the core's own bytes.
-        std::memcpy(ram, file.data(), std::min(file.size(), ram_size));
+        // The common prefix is loaded; the RAM's tail keeps the core's own bytes. An empty file
+        // loads nothing (its data pointer may be null, which memcpy must not get).
+        const size_t common = std::min(file.size(), ram_size);
+        if (common) std::memcpy(ram, file.data(), common);
         sram_snapshot = file;
     }
 

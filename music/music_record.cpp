@@ -141,7 +141,7 @@ int music_record(int argc, char** argv) {
     if (argc < 4) return 2;
 
     const EmbeddedFile json = embedded_file("musica.json");
-    const std::string text(reinterpret_cast<const char*>(json.data), json.data ? size_t(json.len) : 0);
+    const std::string text = json.data ? std::string(reinterpret_cast<const char*>(json.data), size_t(json.len)) : std::string();
     const int32_t start_sample = member_number(text, "startSample");
     const int32_t loop_start = member_number(text, "loopStart");
     const int32_t loop_end = member_number(text, "loopEnd");

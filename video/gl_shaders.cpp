@@ -64,7 +64,7 @@ vec4 crt() {
     float y = fract(texel.y) - 0.5;
     float lum = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
     float w = mix(0.24, 0.40, lum);
-    c *= exp(-(y * y) / (w * w));
+    c *= exp(-(y * y) / (2.0 * w * w));
 
     // Aperture mask by window-pixel column, counted from the rectangle's left edge.
     int mx = int(gl_FragCoord.x - origin.x) % 3;

@@ -24,10 +24,13 @@ std::string xdotool(const std::string& args) {
     return out;
 }
 
-// The first window with exactly this title, waiting up to about 10 s for it to be mapped.
-std::string find_window(const std::string& title) {
+// The first window with exactly this title (of process `pid` when given: other tests may show
+// launcher windows at the same time), waiting up to about 10 s for it to be mapped.
+std::string find_window(const std::string& title, pid_t pid = 0) {
+    const std::string owner = pid > 0 ? " --pid " + std::to_string(pid) : "";
     std::string id;
-    wait_until([&] { return !(id = xdotool("search --onlyvisible --name '^" + title + "$'")).empty(); }, 10000);
+    wait_until([&] { return !(id = xdotool("search --all --onlyvisible" + owner + " --name '^" + title + "$'")).empty(); },
+               10000);
     return id;
 }
 
@@ -35,7 +38,7 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     LauncherHome home;
     home.install();
     const pid_t pid = launcher_spawn(home.run("0:play"));
-    const std::string id = find_window("Morrowgate III - The Vigil of Embers");
+    const std::string id = find_window("Morrowgate III - The Vigil of Embers", pid);
     ASSERT_FALSE(id.empty()) << "no launcher window";
     xdotool("windowfocus --sync " + id);
     const std::string config = home.pref() + "config.ini";
@@ -55,16 +58,16 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     EXPECT_TRUE(becomes("1")) << "held Alt+Enter";
     EXPECT_TRUE(stays("1")) << "held Alt+Enter toggled twice";
 
-    xdotool("mousemove --window " + id + " 300 300 click --repeat 2 --delay 40 1");
+    xdotool("mousemove --window " + id + " 300 300 click --window " + id + " --repeat 2 --delay 40 1");
     EXPECT_TRUE(becomes("0")) << "double click";
     std::this_thread::sleep_for(std::chrono::milliseconds(800));  // past the double-click time
-    xdotool("mousemove --window " + id + " 300 300 click --repeat 3 --delay 40 1");
+    xdotool("mousemove --window " + id + " 300 300 click --window " + id + " --repeat 3 --delay 40 1");
     EXPECT_TRUE(becomes("1")) << "triple click";
     EXPECT_TRUE(stays("1")) << "the third press toggled again";
 
     xdotool("key --window " + id + " Escape");  // the pause menu: a double click does nothing
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("mousemove --window " + id + " 3 3 click --repeat 2 --delay 40 1");
+    xdotool("mousemove --window " + id + " 3 3 click --window " + id + " --repeat 2 --delay 40 1");
     EXPECT_TRUE(stays("1")) << "double click in the pause menu";
 
     // SIGTERM reaches the loop as a quit event: a normal end that saves the settings.

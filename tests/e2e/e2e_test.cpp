@@ -33,6 +33,10 @@ bool any_lit_pixel(const Shot& shot) {
     return false;
 }
 
+std::string pixel_text(const uint8_t* p) {
+    return "rgb " + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
 size_t bmp_count(const std::string& dir) {
     size_t n = 0;
     for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -74,7 +78,7 @@ TEST_F(LauncherE2E, ForcedPadBitsLightTheGamesButtons) {
     for (int id = 0; id < 16; ++id) {
         SCOPED_TRACE(testing::Message() << "box " << id);
         EXPECT_EQ(pad_box_lit(start, id), id == 3);  // Start is joypad id 3 (bit 8)
-        EXPECT_TRUE(pad_box_lit(all, id));           // pad=-1 holds all 16 bits
+        EXPECT_TRUE(pad_box_lit(all, id)) << pixel_text(game_pixel(all, 16 + 14 * id + 6, 202));  // pad=-1: all 16 bits
         EXPECT_TRUE(pad_box_dark(none, id));         // pad=65536 holds none
     }
 }

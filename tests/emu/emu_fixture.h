@@ -14,16 +14,26 @@
 
 #include "test_support.h"
 
-// Runs `body` in a forked child; its gtest failures print there and make the exit code 1.
+// Failures recorded so far in the current test (the child inherits the parent's record).
+inline int failed_parts() {
+    const ::testing::TestResult* r = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < r->total_part_count(); ++i) n += r->GetTestPartResult(i).failed() ? 1 : 0;
+    return n;
+}
+
+// Runs `body` in a forked child; its gtest failures print there and make the exit code 1. Only
+// the child's own failures count, so one failed case does not fail every later case of a table.
 inline int in_child(const std::function<void()>& body) {
     std::fflush(stdout);
     std::fflush(stderr);
+    const int failed_before = failed_parts();
     const pid_t pid = fork();
     if (pid == 0) {
         body();
         std::fflush(stdout);
         std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
+        _exit(failed_parts() > failed_before ? 1 : 0);
     }
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;

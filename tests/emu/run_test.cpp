@@ -86,7 +86,7 @@ void run_script(const PrefFolder& pref, const std::string* initial, const std::v
 
 TEST(EmuRun, BatterySave) {
     const std::string same(kRam, '\0');  // what the core's RAM holds at start
-    const std::string shorter = pattern(100), longer = pattern(kRam + 100), full = pattern(kRam);
+    const std::string empty, shorter = pattern(100), longer = pattern(kRam + 100), full = pattern(kRam);
     struct Case {
         const char* label;
         const std::string* file;  // the save file before the start, or none
@@ -99,6 +99,8 @@ TEST(EmuRun, BatterySave) {
          {{kFrames, 60}, {kSavedRam}, {kRemove}, {kFrames, 120}, {kAbsent}, {kShutdown}, {kAbsent}}},
         {"shorter file: its prefix is loaded, the 60th frame rewrites it at the RAM's length", &shorter,
          {{kRamPrefix, 100}, {kFrames, 60}, {kSavedRam}}},
+        {"empty file: nothing loaded, the 60th frame writes the RAM", &empty,
+         {{kRamPrefix, 0}, {kRemove}, {kFrames, 60}, {kSavedRam}}},
         {"longer file: the RAM's length is loaded and rewritten", &longer,
          {{kRamPrefix, static_cast<int>(kRam)}, {kFrames, 60}, {kSavedRam}}},
         {"a file equal to the RAM is never rewritten", &same,

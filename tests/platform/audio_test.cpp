@@ -311,9 +311,11 @@ TEST_F(Audio, GetCallbackStreamMixesWithPushStream) {
         int wrong = 0;
         for (int16_t v : out) wrong += std::abs(v - 3000) > 30;  // resampling ripples a little
         EXPECT_EQ(wrong, 0) << "first sample " << out[0];
-        std::lock_guard<std::mutex> hold(feed.m);
-        EXPECT_GE(feed.calls, 5);
-        EXPECT_EQ(feed.bad_requests, 0);
+        {
+            std::lock_guard<std::mutex> hold(feed.m);  // never held while taking the device lock
+            EXPECT_GE(feed.calls, 5);
+            EXPECT_EQ(feed.bad_requests, 0);
+        }
         destroy(music);
         destroy(push);
     }

@@ -92,8 +92,10 @@ protected:
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
     }
-    // Shows the dialog, waits for its window, hands it the keys and waits for the answer. Null when
-    // none came; the answer is then left allocated, as the dialog's worker may still call back.
+    // Shows the dialog, waits for its window, hands it the keys and waits for the answer; a last
+    // key is pressed again if no answer came. Null when none came at all: the window is then killed
+    // (a leftover zenity would hold the test's output open), and the answer is left allocated, as
+    // the dialog's worker may still call back.
     static Answer* answer_with(const std::vector<std::vector<std::string>>& keys) {
         Answer* answer = new Answer;
         platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
@@ -102,14 +104,19 @@ protected:
             ADD_FAILURE() << "zenity's window never showed";
             return nullptr;
         }
-        xdotool({"windowfocus", "--sync", window});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let the chooser settle
+        xdotool({"windowfocus", window});
         for (const std::vector<std::string>& k : keys) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
             xdotool(k);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
-        if (!wait_answer(*answer, 20)) {
-            xdotool({"key", "Escape"});  // don't leave the dialog behind for the next test
+        bool answered = wait_answer(*answer, 5);
+        if (!answered) {
+            xdotool(keys.back());
+            answered = wait_answer(*answer, 15);
+        }
+        if (!answered) {
+            xdotool({"windowkill", window});
             ADD_FAILURE() << "no answer from the dialog";
             return nullptr;
         }
@@ -121,7 +128,7 @@ TEST_F(Dialog, ChoosingAFileGivesItsPath) {
     TempDir dir;
     std::string rom = dir.path + "my game (v1); 'best'.nes";
     spit(rom, "NES\x1a");
-    std::unique_ptr<Answer> answer(answer_with({{"type", "--delay", "20", rom}, {"key", "Return"}}));
+    std::unique_ptr<Answer> answer(answer_with({{"key", "ctrl+l"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->null_list);
     ASSERT_EQ(answer->files.size(), 1u);

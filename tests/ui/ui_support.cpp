@@ -2,6 +2,7 @@
 // screenshots driven through xdotool, and pixel searches.
 #include "ui_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

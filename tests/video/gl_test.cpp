@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,17 @@ TEST_F(GlTest, ReadPixelsFillsRowsWithoutGaps) {
 
 // [SECTION] Missing entry points
 
+// The picture output's entry points in their loading order, written out independently of the table.
+const char* const kLoadOrder[] = {
+    "glCreateShader",     "glShaderSource",       "glCompileShader",  "glGetShaderiv",     "glGetShaderInfoLog",
+    "glCreateProgram",    "glAttachShader",       "glLinkProgram",    "glGetProgramiv",    "glUseProgram",
+    "glGetUniformLocation", "glUniform1i",        "glUniform2f",      "glGenVertexArrays", "glBindVertexArray",
+    "glGenTextures",      "glBindTexture",        "glTexImage2D",     "glTexSubImage2D",   "glTexParameteri",
+    "glPixelStorei",      "glActiveTexture",      "glViewport",       "glDrawArrays",      "glClearColor",
+    "glClear",            "glReadPixels",
+};
+static_assert(sizeof kLoadOrder / sizeof kLoadOrder[0] == GL_FUNCTION_COUNT, "27 entry points");
+
 std::vector<std::string> asked, logged;
 std::string missing;
 
@@ -524,13 +536,15 @@ TEST_F(GlLoaderTest, MissingFunctionLogsOnceAndStopsLooking) {
         EXPECT_EQ(logged[0], std::string("sem ") + c.name);
         ASSERT_EQ(asked.size(), c.position);
         for (size_t i = 0; i < asked.size(); i++)
-            EXPECT_EQ(asked[i], gl_function_names[i]);
+            EXPECT_EQ(asked[i], kLoadOrder[i]);
     }
-    // With every function present the same loader succeeds, looking each name up once.
+    // With every function present the same loader succeeds, looking each name up once, in order.
     asked.clear();
     missing.clear();
     EXPECT_TRUE(gl_renderer_init());
-    EXPECT_EQ(asked.size(), size_t(GL_FUNCTION_COUNT));
+    EXPECT_EQ(asked, std::vector<std::string>(std::begin(kLoadOrder), std::end(kLoadOrder)));
+    for (int i = 0; i < GL_FUNCTION_COUNT; i++)
+        EXPECT_EQ(std::string(gl_function_names[i]), kLoadOrder[i]);
 }
 
 // A driver that rejects the fragment stage: its source is swapped for text that does not compile.
