@@ -40,7 +40,8 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     const pid_t pid = launcher_spawn(home.run("0:play"));
     const std::string id = find_window("Morrowgate III - The Vigil of Embers", pid);
     ASSERT_FALSE(id.empty()) << "no launcher window";
-    xdotool("windowfocus --sync " + id);
+    // Other tests' windows may come and go meanwhile: raise and focus ours before each input.
+    auto send = [&](const std::string& action) { xdotool("windowraise " + id + " windowfocus --sync " + id + " " + action); };
     const std::string config = home.pref() + "config.ini";
     auto fullscreen = [&] { return ini_value(read_text(config), "fullscreen"); };
     auto becomes = [&](const char* want) { return wait_until([&] { return fullscreen() == want; }, 5000); };
@@ -49,25 +50,25 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
         return fullscreen() == want;
     };
 
-    xdotool("key --window " + id + " F11");
+    send("key --window " + id + " F11");
     EXPECT_TRUE(becomes("1")) << "F11";
-    xdotool("key --window " + id + " alt+Return");
+    send("key --window " + id + " alt+Return");
     EXPECT_TRUE(becomes("0")) << "Alt+Enter";
     // Held down: the key repeats of the X server must not toggle again.
-    xdotool("keydown --window " + id + " alt+Return sleep 1 keyup --window " + id + " alt+Return");
+    send("keydown --window " + id + " alt+Return sleep 1 keyup --window " + id + " alt+Return");
     EXPECT_TRUE(becomes("1")) << "held Alt+Enter";
     EXPECT_TRUE(stays("1")) << "held Alt+Enter toggled twice";
 
-    xdotool("mousemove --window " + id + " 300 300 click --window " + id + " --repeat 2 --delay 40 1");
+    send("mousemove --window " + id + " 300 300 click --window " + id + " --repeat 2 --delay 40 1");
     EXPECT_TRUE(becomes("0")) << "double click";
     std::this_thread::sleep_for(std::chrono::milliseconds(800));  // past the double-click time
-    xdotool("mousemove --window " + id + " 300 300 click --window " + id + " --repeat 3 --delay 40 1");
+    send("mousemove --window " + id + " 300 300 click --window " + id + " --repeat 3 --delay 40 1");
     EXPECT_TRUE(becomes("1")) << "triple click";
     EXPECT_TRUE(stays("1")) << "the third press toggled again";
 
-    xdotool("key --window " + id + " Escape");  // the pause menu: a double click does nothing
+    send("key --window " + id + " Escape");  // the pause menu: a double click does nothing
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    xdotool("mousemove --window " + id + " 3 3 click --window " + id + " --repeat 2 --delay 40 1");
+    send("mousemove --window " + id + " 3 3 click --window " + id + " --repeat 2 --delay 40 1");
     EXPECT_TRUE(stays("1")) << "double click in the pause menu";
 
     // SIGTERM reaches the loop as a quit event: a normal end that saves the settings.

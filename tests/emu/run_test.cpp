@@ -161,6 +161,12 @@ TEST(EmuRun, FramesReachTheCoreAndItsPicture) {
         emu_get_frame(w, h, counter);
         EXPECT_EQ(counter, 7u);
         EXPECT_EQ(ram_bytes()[0], 1u);  // one press, held for five frames
+
+        // A second start loads nothing again: a new load would have cleared the core's RAM.
+        std::string again = "untouched";
+        EXPECT_TRUE(emu_start(again));
+        EXPECT_EQ(again, "untouched");
+        EXPECT_EQ(ram_bytes()[0], 1u);
     }));
 }
 

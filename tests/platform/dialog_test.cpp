@@ -46,7 +46,8 @@ bool wait_answer(Answer& a, int seconds) {
     return a.cv.wait_for(hold, std::chrono::seconds(seconds), [&] { return a.called; });
 }
 
-bool on_path(const std::string& name) {
+// The full path of a program on PATH, or empty.
+std::string on_path(const std::string& name) {
     const char* path = getenv("PATH");
     std::string dirs = path ? path : "";
     size_t start = 0;
@@ -54,15 +55,17 @@ bool on_path(const std::string& name) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
         std::string file = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(file.c_str(), X_OK) == 0) return true;
+        if (end > start && access(file.c_str(), X_OK) == 0) return file;
         start = end + 1;
     }
-    return false;
+    return "";
 }
+
+std::string xdotool_path;  // found before any test narrows PATH
 
 // Runs xdotool with these arguments; its standard output.
 std::string xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), "xdotool");
+    args.insert(args.begin(), xdotool_path);
     PlatformProcess* p = platform_process_spawn(args, true);
     if (!p) return "";
     std::string out = platform_process_read_stdout(p);
@@ -71,11 +74,11 @@ std::string xdotool(std::vector<std::string> args) {
     return out;
 }
 
-// The id of zenity's visible window, once it shows (empty after 20 s).
-std::string zenity_window() {
+// The id of the dialog's visible window, once it shows (empty after 20 s).
+std::string dialog_window(const std::string& window_class) {
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
-        std::string out = xdotool({"search", "--onlyvisible", "--class", "zenity"});
+        std::string out = xdotool({"search", "--onlyvisible", "--class", window_class});
         if (!out.empty()) return out.substr(0, out.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -85,23 +88,25 @@ std::string zenity_window() {
 class Dialog : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"zenity", "xdotool"})
-            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed; the dialog cannot be driven here";
+        xdotool_path = on_path("xdotool");
+        if (xdotool_path.empty()) GTEST_SKIP() << "xdotool is not installed; the dialog cannot be driven here";
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "the dialog tests need an X display (run under xvfb-run)";
         // GTK's settings go to memory: without a session bus, dconf retries its writes forever.
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);  // Qt's runtime folder, private to the test
     }
+    TempDir runtime;
     // Shows the dialog, waits for its window, hands it the keys and waits for the answer; a last
     // key is pressed again if no answer came. Null when none came at all: the window is then killed
-    // (a leftover zenity would hold the test's output open), and the answer is left allocated, as
+    // (a leftover dialog would hold the test's output open), and the answer is left allocated, as
     // the dialog's worker may still call back.
-    static Answer* answer_with(const std::vector<std::vector<std::string>>& keys) {
+    static Answer* answer_with(const char* window_class, const std::vector<std::vector<std::string>>& keys) {
         Answer* answer = new Answer;
         platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
-        std::string window = zenity_window();
+        std::string window = dialog_window(window_class);
         if (window.empty()) {
-            ADD_FAILURE() << "zenity's window never showed";
+            ADD_FAILURE() << window_class << "'s window never showed";
             return nullptr;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let the chooser settle
@@ -124,22 +129,46 @@ protected:
     }
 };
 
-TEST_F(Dialog, ChoosingAFileGivesItsPath) {
+TEST_F(Dialog, ZenityChoiceGivesThePath) {
+    if (on_path("zenity").empty()) GTEST_SKIP() << "zenity is not installed; the dialog cannot be shown here";
     TempDir dir;
     std::string rom = dir.path + "my game (v1); 'best'.nes";
     spit(rom, "NES\x1a");
-    std::unique_ptr<Answer> answer(answer_with({{"key", "ctrl+l"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
+    std::unique_ptr<Answer> answer(
+        answer_with("zenity", {{"key", "ctrl+l"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->null_list);
     ASSERT_EQ(answer->files.size(), 1u);
     EXPECT_EQ(answer->files[0], rom);  // no trailing line break
 }
 
-TEST_F(Dialog, EscapeCancelsWithAnEmptyList) {
-    std::unique_ptr<Answer> answer(answer_with({{"key", "Escape"}}));
+TEST_F(Dialog, ZenityEscapeCancelsWithAnEmptyList) {
+    if (on_path("zenity").empty()) GTEST_SKIP() << "zenity is not installed; the dialog cannot be shown here";
+    std::unique_ptr<Answer> answer(answer_with("zenity", {{"key", "Escape"}}));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->null_list);
     EXPECT_TRUE(answer->files.empty());
+}
+
+// Without zenity on PATH, kdialog answers: a choice, then a cancel.
+TEST_F(Dialog, KdialogWhenZenityIsMissing) {
+    std::string kdialog = on_path("kdialog");
+    if (kdialog.empty()) GTEST_SKIP() << "kdialog is not installed; the fallback cannot be shown here";
+    TempDir bin, dir;
+    ASSERT_EQ(symlink(kdialog.c_str(), (bin.path + "kdialog").c_str()), 0);
+    std::string rom = dir.path + "other game.zip";
+    spit(rom, "PK");
+    std::string saved = getenv("PATH");
+    setenv("PATH", bin.path.c_str(), 1);
+    std::unique_ptr<Answer> chosen(answer_with("kdialog", {{"type", "--delay", "15", rom}, {"key", "Return"}}));
+    std::unique_ptr<Answer> cancelled(answer_with("kdialog", {{"key", "Escape"}}));
+    setenv("PATH", saved.c_str(), 1);
+    ASSERT_TRUE(chosen && cancelled);
+    EXPECT_FALSE(chosen->null_list);
+    ASSERT_EQ(chosen->files.size(), 1u);
+    EXPECT_EQ(chosen->files[0], rom);
+    EXPECT_FALSE(cancelled->null_list);
+    EXPECT_TRUE(cancelled->files.empty());
 }
 
 // Runs without a display: nothing is started at all.

@@ -105,7 +105,13 @@ TEST_P(Screens, FirstRunCard) {
     EXPECT_TRUE(find_pixels(s, 0, 0, W, H, is_colour(verified_green, 20)).empty());
 
     // The ROM box: the label in rose at its content's left (238 + 14), above the zone.
-    Box label = find_pixels(s, left, 0, right, z.top, reddish);
+    // The ROM box (white at 0.06 on the card) spans the card's content width above the zone.
+    auto box_rows = column_runs(s, left + 4, 0, z.top, grey_between(18, 32), 40);
+    ASSERT_FALSE(box_rows.empty()) << "no ROM box";
+    const auto rom = box_rows.back();
+    EXPECT_TRUE(grey_between(18, 32)(s.at(right - 4, (rom.first + rom.second) / 2)));
+    EXPECT_FALSE(grey_between(18, 32)(s.at(left - 4, (rom.first + rom.second) / 2)));
+    Box label = find_pixels(s, left, rom.first, right, rom.second, reddish);
     ASSERT_FALSE(label.empty()) << "no rose ROM label";
     EXPECT_FALSE(find_pixels(s, left, label.y0, right, label.y1, is_colour(rose, 20)).empty());
     EXPECT_NEAR(label.x0, 252, 2);
@@ -311,11 +317,17 @@ TEST_P(Screens, VideoPageTipOnlyAwayFromTheGame) {
     Shot away = shot("home"), over_game = shot("game");
     if (!away.ok() || !over_game.ok()) return;
     // Headings "FILTER", "PICTURE", "SOUND": the tip, between the first two, only away from the game.
-    auto heading_rows = [](const Shot& s) { return text_rows(s, 188, 199, 0, H, reddish, 2); };
+    auto heading_rows = [](const Shot& s) {
+        std::vector<std::pair<int, int>> headings;  // the selected card's outline is reddish too: skip it
+        for (auto r : text_rows(s, 188, 199, 0, H, reddish, 2))
+            if (r.second - r.first <= 12) headings.push_back(r);
+        return headings;
+    };
     auto a = heading_rows(away), g = heading_rows(over_game);
-    ASSERT_GE(a.size(), 3u);
-    ASSERT_GE(g.size(), 3u);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(g.size(), 3u);
     EXPECT_GT((a[1].first - a[0].first) - (g[1].first - g[0].first), 15);
+    EXPECT_NEAR(a[2].first - a[1].first, g[2].first - g[1].first, 1);
 }
 
 TEST_P(Screens, ResetPopup) {
