@@ -27,7 +27,8 @@
 //                           still made at 48000 Hz); fractions are kept, 44100.9 reports 44100.9
 //   VIGIL_CORE_SILENT=1     call no sound callback at all
 // Built with VIGIL_CORE_NO_UNLOAD, the library lacks retro_unload_game (target
-// nestopia_libretro_no_unload, in bin/variants/no_unload/).
+// nestopia_libretro_no_unload, in bin/variants/no_unload/); with VIGIL_CORE_NO_DEINIT it lacks
+// retro_deinit (nestopia_libretro_no_deinit, in bin/variants/no_deinit/).
 #define VIGIL_LIBRETRO_CORE 1
 #include "emu/libretro.h"
 
@@ -309,7 +310,9 @@ void retro_init(void) {
     for (int n = 0; n < 128; ++n) note_hz_table[n] = 440.0 * std::pow(2.0, (n - 69) / 12.0);
 }
 
+#ifndef VIGIL_CORE_NO_DEINIT
 void retro_deinit(void) { core.loaded = false; }
+#endif
 
 bool retro_load_game(const retro_game_info* game) {
     core.loaded = false;

@@ -25,6 +25,8 @@ struct PlatformAudioStream {
     int channels = 0;
     int rate = 0;
     int frame_bytes = 0;  // in the stream's own format
+    int device_rate = 0;  // the device's format, fixed when the stream opens
+    int device_frame_bytes = 0;
     PlatformAudioCallback callback = nullptr;
     void* userdata = nullptr;
     SDL_AudioStream* conv = nullptr;  // stream format -> device format
@@ -64,13 +66,13 @@ static const int kSilenceFrames = 512;   // SDL 2's resampler holds back up to 5
 
 // Frames of the stream's own format put and not yet played.
 static int64_t queued_frames(const PlatformAudioStream* s) {
-    int64_t consumed = s->out_frames * s->rate / g_audio.spec.freq;
+    int64_t consumed = s->out_frames * s->rate / s->device_rate;
     return std::min(std::max<int64_t>(s->in_frames - consumed, 0), s->in_frames);
 }
 
 // Stream-format frames that play for as long as `device_frames` device frames (rounded up).
 static int stream_frames_for(const PlatformAudioStream* s, int device_frames) {
-    return (int)(((int64_t)device_frames * s->rate + g_audio.spec.freq - 1) / g_audio.spec.freq);
+    return (int)(((int64_t)device_frames * s->rate + s->device_rate - 1) / s->device_rate);
 }
 
 static void reset_queue(PlatformAudioStream* s) {
@@ -84,17 +86,18 @@ static void reset_queue(PlatformAudioStream* s) {
 
 // Device frames that play the stream's `frames` (rounded up).
 static int64_t device_frames_for(const PlatformAudioStream* s, int64_t frames) {
-    return (frames * g_audio.spec.freq + s->rate - 1) / s->rate;
+    return (frames * s->device_rate + s->rate - 1) / s->rate;
 }
 
 static int take(PlatformAudioStream* s, uint8_t* dst, int bytes) {
     // While draining, only the real tail comes out; the silence fed behind it is dropped.
-    if (s->draining) bytes = (int)std::min<int64_t>(bytes, device_frames_for(s, queued_frames(s)) * g_audio.frame_bytes);
+    int fb = s->device_frame_bytes;
+    if (s->draining) bytes = (int)std::min<int64_t>(bytes, device_frames_for(s, queued_frames(s)) * fb);
     if (bytes <= 0) return 0;
     int got = SDL_AudioStreamGet(s->conv, dst, bytes);
     if (got <= 0) return 0;
-    got -= got % g_audio.frame_bytes;
-    s->out_frames += got / g_audio.frame_bytes;
+    got -= got % fb;
+    s->out_frames += got / fb;
     if (s->draining && queued_frames(s) == 0) reset_queue(s);
     return got;
 }
@@ -128,7 +131,7 @@ static int pull(PlatformAudioStream* s, uint8_t* dst, int bytes) {
     int got = take(s, dst, bytes);
     // A resampler holds some input back, so a first answer may still leave a little missing.
     for (int tries = 0; got < bytes && s->callback && tries < 3; tries++) {
-        int fb = g_audio.frame_bytes;
+        int fb = s->device_frame_bytes;
         int additional = stream_frames_for(s, (bytes - got) / fb) * s->frame_bytes;
         int total = stream_frames_for(s, bytes / fb) * s->frame_bytes;
         uint64_t puts_before = s->puts;
@@ -246,6 +249,8 @@ PlatformAudioStream* platform_audio_open(int channels, int rate, PlatformAudioCa
     s->callback = callback;
     s->userdata = userdata;
     s->conv = conv;
+    s->device_rate = g_audio.spec.freq;
+    s->device_frame_bytes = g_audio.frame_bytes;
     SDL_LockAudioDevice(g_audio.id);
     g_audio.streams.push_back(s);
     SDL_UnlockAudioDevice(g_audio.id);

@@ -10,6 +10,7 @@
 #include "music/music.h"
 #include "rom/bps.h"
 #include "rom/crc32.h"
+#include "rom/rom_internal.h"
 
 namespace {
 
@@ -58,7 +59,15 @@ uint32_t patch_target_crc() {
 
 }  // namespace
 
+const char* rom_not_nes_text() { return text(MSG_NOT_NES); }
+
 bool rom_install(const std::vector<uint8_t>& file, std::string& error) {
+    const EmbeddedFile patch = embedded_file("hack.bps");
+    return rom_install_with_patch(file, patch.data, size_t(patch.len), error);
+}
+
+bool rom_install_with_patch(const std::vector<uint8_t>& file, const uint8_t* patch, size_t patch_len,
+                            std::string& error) {
     // Only the signature is looked at; a header is taken to be exactly 16 bytes.
     size_t start = 0;
     if (file.size() >= kHeaderSize && file[0] == 0x4E && file[1] == 0x45 && file[2] == 0x53 && file[3] == 0x1A)
@@ -73,9 +82,8 @@ bool rom_install(const std::vector<uint8_t>& file, std::string& error) {
     std::vector<uint8_t> source(rom_canonical_header, rom_canonical_header + kHeaderSize);
     source.insert(source.end(), image, image + image_len);
 
-    const EmbeddedFile patch = embedded_file("hack.bps");
     std::vector<uint8_t> game;
-    if (!patch.data || !bps_apply(source.data(), source.size(), patch.data, size_t(patch.len), game))
+    if (!patch || !bps_apply(source.data(), source.size(), patch, patch_len, game))
         return fail(error, MSG_BAD_PATCH);
 
     if (!write_file_atomic(original_rom_path(), source.data(), source.size())) return fail(error, MSG_WRITE);

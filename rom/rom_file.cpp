@@ -8,10 +8,11 @@
 
 #include "app/lang.h"
 #include "rom/rom.h"
+#include "rom/rom_internal.h"
 
 namespace {
 
-enum FileMessage { MSG_READ, MSG_OPEN, MSG_NO_ROM, MSG_NOT_NES, MSG_COUNT };
+enum FileMessage { MSG_READ, MSG_OPEN, MSG_NO_ROM, MSG_COUNT };
 
 struct TextPair {
     const char* pt;
@@ -22,8 +23,6 @@ const TextPair file_messages[] = {
     {"Não consegui ler esse arquivo.", "Couldn't read that file."},
     {"Não consegui abrir o .zip.", "Couldn't open the .zip."},
     {"Esse .zip não tem nenhuma ROM .nes dentro.", "That .zip has no .nes ROM inside."},
-    // The installer's own not-NES text, given here to files too large to be a ROM at all.
-    {"Esse arquivo não é uma ROM de NES (.nes).", "That file is not an NES ROM (.nes)."},
 };
 static_assert(sizeof(file_messages) / sizeof(file_messages[0]) == MSG_COUNT, "one text pair per message");
 
@@ -140,7 +139,11 @@ bool rom_install_from_file(const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes;
     const ReadResult read = read_bounded(path, bytes);
     if (read == READ_FAILED) return fail(error, MSG_READ);
-    if (read == READ_TOO_LARGE) return fail(error, MSG_NOT_NES);
+    if (read == READ_TOO_LARGE) {
+        // Too large to be a ROM at all: the installer's own not-NES message.
+        error = rom_not_nes_text();
+        return false;
+    }
     if (is_archive(bytes)) {
         const ArchiveResult r = take_rom_entry(bytes);
         if (r == ARCHIVE_UNOPENED) return fail(error, MSG_OPEN);

@@ -18,6 +18,7 @@ namespace {
 
 const std::string kProbe = VIGIL_BIN_DIR "/emu_load_probe";
 const std::string kNoUnloadCore = VIGIL_BIN_DIR "/variants/no_unload/nestopia_libretro.so";
+const std::string kNoDeinitCore = VIGIL_BIN_DIR "/variants/no_deinit/nestopia_libretro.so";
 
 std::string run_probe(const std::string& exe, const std::string& lang, const std::string& pref_root,
                       const std::string& mode, const std::string& rom) {
@@ -35,7 +36,7 @@ std::string run_probe(const std::string& exe, const std::string& lang, const std
 // [SECTION] Loading
 
 TEST(EmuLoad, EveryFailureRowAndSuccess) {
-    enum Where { kBesideCore, kNoCore, kNoUnload };
+    enum Where { kBesideCore, kNoCore, kNoUnload, kNoDeinit };
     struct Case {
         Where where;
         const char* rom;  // file content; null: no file at all
@@ -47,6 +48,7 @@ TEST(EmuLoad, EveryFailureRowAndSuccess) {
         {kNoCore, "NES\x1A", "pt_BR.UTF-8", "Não achei o emulador: @nestopia_libretro.so"},
         {kNoUnload, "NES\x1A", "en_US.UTF-8", "The emulator is incomplete."},
         {kNoUnload, "NES\x1A", "pt_BR.UTF-8", "O emulador está incompleto."},
+        {kNoDeinit, "NES\x1A", "en_US.UTF-8", "The emulator is incomplete."},
         {kBesideCore, nullptr, "en_US.UTF-8", "Couldn't read the game."},
         {kBesideCore, nullptr, "pt_BR.UTF-8", "Não consegui ler o jogo."},
         {kBesideCore, "NES\x1B", "en_US.UTF-8", "The emulator refused the ROM."},
@@ -62,6 +64,7 @@ TEST(EmuLoad, EveryFailureRowAndSuccess) {
             exe = dir.path + "emu_load_probe";
             fs::copy_file(kProbe, exe);
             if (c.where == kNoUnload) fs::copy_file(kNoUnloadCore, dir.path + "nestopia_libretro.so");
+            if (c.where == kNoDeinit) fs::copy_file(kNoDeinitCore, dir.path + "nestopia_libretro.so");
         }
         const std::string rom = dir.path + "game.nes";
         if (c.rom) spit(rom, std::string(c.rom) + std::string(60, '\x01'));

@@ -321,20 +321,27 @@ TEST_F(Audio, GetCallbackStreamMixesWithPushStream) {
     }
 }
 
-// Quitting SDL's audio closes the device behind the streams' back; new streams get a new device.
+// Quitting SDL's audio closes the device behind the streams' back: they stay valid but play nowhere,
+// and new streams get a new device.
 TEST_F(Audio, NewDeviceAfterAudioRestart) {
-    PlatformAudioStream* old_stream = open(2, 48000);
-    ASSERT_NE(old_stream, nullptr);
+    PlatformAudioStream* old1 = open(2, 48000);
+    PlatformAudioStream* old2 = open(1, 22050);
+    ASSERT_TRUE(old1 && old2);
+    int bytes_old = put_constant(old2, 1, 22050, 0.1, 1000);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
     PlatformAudioStream* s = open(2, 48000);
     ASSERT_NE(s, nullptr);
     int bytes = put_constant(s, 2, 48000, 0.5, 1000);
     platform_audio_resume(s);
+    platform_audio_resume(old2);
     sleep_ms(150);
     EXPECT_LT(platform_audio_queued(s), bytes);
-    destroy(old_stream);
-    EXPECT_EQ(platform_audio_device_rate(), 48000);  // the orphan did not close the new device
+    destroy(old1);
+    EXPECT_EQ(platform_audio_device_rate(), 48000);  // an orphan does not close the new device
+    destroy(s);
+    EXPECT_EQ(platform_audio_device_rate(), 0);
+    EXPECT_EQ(platform_audio_queued(old2), bytes_old);
 }
 
 }  // namespace

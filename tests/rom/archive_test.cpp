@@ -161,9 +161,12 @@ TEST_F(RomArchive, SizeBounds) {
 namespace {
 
 // Installs `file` in a fresh process with the given locale and its own preferences folder.
-std::string probe(const std::string& locale, const std::string& file, const std::string& pref_root) {
-    const std::string cmd = "env -i LANG=" + locale + " XDG_DATA_HOME='" + pref_root + "' '" VIGIL_ROM_PROBE "' '" +
-                            file + "'";
+// With `patch`, the file's bytes are installed under that patch file instead of the embedded one.
+std::string probe(const std::string& locale, const std::string& file, const std::string& pref_root,
+                  const std::string& patch = "") {
+    std::string cmd = "env -i LANG=" + locale + " XDG_DATA_HOME='" + pref_root + "' '" VIGIL_ROM_PROBE "' '" +
+                      file + "'";
+    if (!patch.empty()) cmd += " '" + patch + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
     std::string out;
@@ -204,6 +207,15 @@ TEST_F(RomArchive, MessagesInBothLanguages) {
         TempDir root_pt, root_en;
         EXPECT_EQ(probe("pt_BR.UTF-8", dir.path + cases[i].file, root_pt.path), cases[i].pt) << "case " << i;
         EXPECT_EQ(probe("en_US.UTF-8", dir.path + cases[i].file, root_en.path), cases[i].en) << "case " << i;
+    }
+    // The damaged-patch message, in both languages: the right ROM under 100 bytes that are no patch.
+    write_bytes(dir.path + "cut.bps", Bytes(100, 0x42));
+    {
+        TempDir root_pt, root_en;
+        EXPECT_EQ(probe("pt_BR.UTF-8", dir.path + "base.nes", root_pt.path, dir.path + "cut.bps"),
+                  "O patch do jogo dentro do app está danificado. Baixe o app de novo.");
+        EXPECT_EQ(probe("en_US.UTF-8", dir.path + "base.nes", root_en.path, dir.path + "cut.bps"),
+                  "The game patch inside the app is damaged. Download the app again.");
     }
     // The write message, in both languages: "original.nes.tmp" taken by a folder.
     TempDir root_pt, root_en;

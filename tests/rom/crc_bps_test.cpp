@@ -180,6 +180,35 @@ TEST(RomBps, SixteenBytesPassTheLengthTest) {
     EXPECT_FALSE(bps_apply(source, patch, out));
 }
 
+// A number may run through the whole trailer up to the patch's last byte, not past it. Here the
+// metadata size starts where the trailer does (source size 8, target size 0): its final byte is
+// the patch CRC's last byte, or there is none. The source is chosen so that no other byte of the
+// trailer has bit 7 set; the huge metadata size then skips to the end, leaving no actions.
+TEST(RomBps, NumberBoundIsThePatchEnd) {
+    for (const bool ends_at_last_byte : {true, false}) {
+        Bytes source(8, 0);
+        Bytes patch;
+        bool found = false;
+        for (uint32_t n = 0; n < (1u << 24) && !found; ++n) {
+            std::memcpy(source.data(), &n, 4);
+            patch = to_bytes("BPS1");
+            patch.push_back(0x88);  // source size 8
+            patch.push_back(0x80);  // target size 0
+            put_le32(patch, crc(source));
+            put_le32(patch, 0);     // CRC-32 of no bytes
+            put_le32(patch, crc(patch));
+            bool clear = true;
+            for (size_t i = 6; i < 17; ++i) clear = clear && !(patch[i] & 0x80);
+            found = clear && bool(patch[17] & 0x80) == ends_at_last_byte;
+        }
+        ASSERT_TRUE(found);
+        ASSERT_EQ(patch.size(), 18u);
+        Bytes out = {1};
+        EXPECT_EQ(bps_apply(source, patch, out), ends_at_last_byte) << "ends at the last byte: " << ends_at_last_byte;
+        EXPECT_EQ(out, ends_at_last_byte ? Bytes{} : Bytes{1});
+    }
+}
+
 // The last action's number may run into the trailer: that action is still carried out, within
 // its bound. With one byte of actions the number's final byte is the source CRC's first byte,
 // so the source is chosen to make that byte end a number (bit 7 set).

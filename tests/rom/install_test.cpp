@@ -5,12 +5,15 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
+#include "app/embedded.h"
 #include "app/lang.h"
 #include "app/paths.h"
 #include "rom/crc32.h"
 #include "rom/rom.h"
+#include "rom/rom_internal.h"
 #include "rom_fixtures.h"
 
 namespace {
@@ -23,11 +26,15 @@ const char* write_failed() {
 }
 std::string wrong_rom(uint32_t crc) {
     char buf[400];
-    SDL_snprintf(buf, sizeof buf,
-                 lang_is_portuguese() ? "Essa não é a ROM certa (CRC32 %08X). O jogo precisa de %s, CRC32 %s."
-                                      : "Wrong ROM (CRC32 %08X). The game needs %s, CRC32 %s.",
-                 unsigned(crc), "Morrowgate III - Vorlath's Bane (USA)", "ED2465BE");
+    std::snprintf(buf, sizeof buf,
+                  lang_is_portuguese() ? "Essa não é a ROM certa (CRC32 %08X). O jogo precisa de %s, CRC32 %s."
+                                       : "Wrong ROM (CRC32 %08X). The game needs %s, CRC32 %s.",
+                  unsigned(crc), "Morrowgate III - Vorlath's Bane (USA)", "ED2465BE");
     return buf;
+}
+const char* damaged_patch() {
+    return lang_is_portuguese() ? "O patch do jogo dentro do app está danificado. Baixe o app de novo."
+                                : "The game patch inside the app is damaged. Download the app again.";
 }
 uint32_t crc(const Bytes& b) { return crc32_update(b.data(), b.size(), 0); }
 
@@ -103,6 +110,51 @@ TEST_F(RomInstall, RefusedFilesLeaveTheInstalledGame) {
         EXPECT_EQ(original(), standin_source()) << "case " << i;
         EXPECT_TRUE(file_exists(pref + "menu.wav")) << "case " << i << ": music kept";
     }
+}
+
+// A patch that fails in any way gives the damaged-patch message and writes nothing.
+TEST_F(RomInstall, DamagedPatch) {
+    const EmbeddedFile hack = embedded_file("hack.bps");
+    ASSERT_NE(hack.data, nullptr);
+    const Bytes good(hack.data, hack.data + hack.len);
+    Bytes flipped = good;
+    flipped[good.size() / 2] ^= 0x01;
+    Bytes magic = good;
+    magic[3] = '2';
+    struct Case {
+        const char* label;
+        bool missing;
+        Bytes patch;
+    };
+    const Case cases[] = {
+        {"missing", true, {}},
+        {"empty", false, {}},
+        {"15 bytes", false, Bytes(good.begin(), good.begin() + 15)},
+        {"wrong magic", false, magic},
+        {"one bit flipped", false, flipped},
+        {"cut short", false, Bytes(good.begin(), good.end() - 1)},
+    };
+    std::string error;
+    ASSERT_TRUE(rom_install(standin_base(), error)) << error;
+    spit(pref + "menu.wav", "music");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        std::string err = "before";
+        EXPECT_FALSE(rom_install_with_patch(standin_base(), c.missing ? nullptr : c.patch.data(), c.patch.size(), err))
+            << "case " << i << ": " << c.label;
+        EXPECT_EQ(err, damaged_patch()) << "case " << i << ": " << c.label;
+        EXPECT_EQ(installed(), standin_game()) << "case " << i;
+        EXPECT_EQ(original(), standin_source()) << "case " << i;
+        EXPECT_TRUE(file_exists(pref + "menu.wav")) << "case " << i << ": music kept";
+        EXPECT_FALSE(file_exists(original_rom_path() + ".tmp")) << "case " << i;
+    }
+    // The same road with the intact patch installs, as rom_install does.
+    SetUp();
+    error = "untouched";
+    EXPECT_TRUE(rom_install_with_patch(standin_base(), good.data(), good.size(), error)) << error;
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(installed(), standin_game());
+    EXPECT_EQ(original(), standin_source());
 }
 
 // A ".tmp" name taken by a folder makes that write fail, also for a user who may write anywhere.

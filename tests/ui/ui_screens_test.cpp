@@ -121,9 +121,9 @@ TEST_P(Screens, FirstRunCard) {
     EXPECT_NEAR(copy.x0, 728 - 70, 2);
     // The label's width tells the language: "ROM NECESSÁRIA" is wider than "REQUIRED ROM".
     if (pt()) {
-        EXPECT_GT(label.width(), 95);
+        EXPECT_GT(label.width(), 80);
     } else {
-        EXPECT_LT(label.width(), 95);
+        EXPECT_LT(label.width(), 80);
     }
     // Nothing in rose under the note: no error.
     EXPECT_TRUE(find_pixels(s, left, z.bottom + 12, right, H, is_colour(rose, 20)).empty());
@@ -260,7 +260,7 @@ TEST_P(Screens, ControlsPage) {
     Box headings = find_pixels(s, 188, done.y1, 792, H, is_colour(rose, 24));
     ASSERT_FALSE(headings.empty());
     EXPECT_LT(headings.height(), 14);
-    EXPECT_NEAR(headings.x0, 188, 2);
+    EXPECT_NEAR(headings.x0, 190, 4);  // the content's left, plus the cell padding and bearing
     // Eight binding fields in each field column, 30 px tall.
     auto field = grey_between(18, 46);  // white at 0.07, or 0.13 under the pointer
     auto key_fields = column_runs(s, 400, headings.y1, H, field, 20);

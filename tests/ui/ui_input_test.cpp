@@ -1,0 +1,324 @@
+// The menus driven as a person would, through xdotool on a private X server: keyboard navigation
+// on home, Escape, the panel's click-outside rule, rebinding, "Restore defaults", the volume
+// slider, the filter cards, the three switches, and the first run with the real file dialog.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "ui_support.h"
+
+namespace {
+
+constexpr int W = 980, H = 800;
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool entry_text(const uint8_t* p) { return near_colour(p, cream, 14) || near_colour(p, rose, 14); }
+// The panel's own background (against the dimmed backdrop or game).
+bool panel_bg(const uint8_t* p) { return p[0] < 24 && p[1] < 24 && p[2] < 28 && p[2] >= p[0]; }
+bool panel_open(const Shot& s) { return panel_bg(s.at(165, H / 2)) && panel_bg(s.at(815, H / 2)); }
+
+PixelTest grey_between(int lo, int hi) {
+    return [lo, hi](const uint8_t* p) {
+        int mx = std::max({p[0], p[1], p[2]}), mn = std::min({p[0], p[1], p[2]});
+        return mn >= lo && mx <= hi && mx - mn <= 8;
+    };
+}
+
+// The menu entries of home: rows of cream or rose text under the logo.
+std::vector<std::pair<int, int>> home_entries(const Shot& s) {
+    return text_rows(s, 300, 680, 30 + 259, H - 60, entry_text, 6);
+}
+
+// The in-game hint: cream text in a pill at the bottom centre.
+bool hint_shown(const Shot& s) {
+    Box b = find_pixels(s, 200, H - 60, 780, H - 22, is_colour(cream, 16));
+    return !b.empty() && std::abs(b.cx() - 490) < 4;
+}
+
+bool pause_title_shown(const Shot& s) { return !find_pixels(s, 0, 0, W, H, is_colour(rose, 24)).empty(); }
+
+// The binding fields of one column (white at 0.07, 0.13 when hot, crimson while capturing).
+std::vector<std::pair<int, int>> field_rows(const Shot& s, int x) {
+    auto field = [](const uint8_t* p) { return grey_between(18, 46)(p) || near_colour(p, crimson, 12); };
+    auto rows = column_runs(s, x, 250, H, field, 26);
+    std::vector<std::pair<int, int>> fields;
+    for (auto r : rows)
+        if (r.second - r.first <= 33) fields.push_back(r);
+    return fields;
+}
+
+std::string config_line(const std::string& text, const std::string& key) { return ini_value(text, key); }
+
+TEST(MenusLive, ArrowsMoveTheFocusAndEnterPressesTheEntry) {
+    LiveLauncher l;
+    ASSERT_TRUE(l.ok());
+    Shot s0 = l.fresh_shot();
+    auto rows = home_entries(s0);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(find_pixels(s0, 300, rows[0].first, 680, rows[3].second, is_colour(crimson, 12)).empty())
+        << "a cross before any navigation";
+
+    l.key("Down");
+    Shot s1 = l.fresh_shot();
+    // The cross in crimson left of "Controls", whose text turned rose.
+    Box cross = find_pixels(s1, 300, rows[1].first - 4, 680, rows[1].second + 4, is_colour(crimson, 12));
+    ASSERT_FALSE(cross.empty()) << "no cross on the second entry";
+    EXPECT_NEAR(cross.width(), 16, 2);
+    EXPECT_NEAR(cross.height(), 16, 2);
+    Box text = find_pixels(s1, cross.x1, rows[1].first, 680, rows[1].second, is_colour(rose, 16));
+    ASSERT_FALSE(text.empty()) << "the focused entry is not rose";
+    EXPECT_NEAR(text.x0 - cross.cx(), 22, 3);  // cross at the entry's left + 8, text at + 30
+    EXPECT_FALSE(panel_open(s1));
+
+    l.key("Return");
+    Shot s2 = l.fresh_shot();
+    EXPECT_TRUE(panel_open(s2)) << "Enter did not open Controls";
+    EXPECT_FALSE(hint_shown(s2)) << "Enter started the game instead";
+    l.key("Escape");
+    Shot s3 = l.fresh_shot();
+    EXPECT_FALSE(panel_open(s3)) << "Escape did not close the panel";
+}
+
+class EnterKeys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EnterKeys, WithTheCursorHiddenEnterStartsTheGameAndEscapePauses) {
+    LiveLauncher l;
+    ASSERT_TRUE(l.ok());
+    Shot home = l.fresh_shot();
+    ASSERT_EQ(home_entries(home).size(), 4u);
+    l.key(GetParam());
+    Shot game = l.fresh_shot();
+    EXPECT_TRUE(hint_shown(game)) << "the game did not start";
+    l.key("Escape");
+    Shot paused = l.fresh_shot();
+    EXPECT_TRUE(pause_title_shown(paused)) << "Escape did not pause";
+    EXPECT_FALSE(hint_shown(paused)) << "the hint shows while paused";
+    l.key("Escape");
+    Shot resumed = l.fresh_shot();
+    EXPECT_FALSE(pause_title_shown(resumed)) << "Escape did not resume";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EnterKeys, ::testing::Values("Return", "KP_Enter"));
+
+TEST(MenusLive, RebindByClickAndKeyThenRestoreDefaultsAndClickOutside) {
+    LiveLauncher l("3:controls");
+    ASSERT_TRUE(l.ok());
+    Shot s0 = l.fresh_shot();
+    ASSERT_TRUE(panel_open(s0));
+    auto keys = field_rows(s0, 400);
+    ASSERT_EQ(keys.size(), 8u);
+    const int a_row = (keys[5].first + keys[5].second) / 2;  // the "A" action
+
+    l.click(400, a_row);
+    Shot capturing = l.fresh_shot();
+    EXPECT_TRUE(near_colour(capturing.at(400, a_row), crimson, 12)) << "the field shows no capture";
+    // The status line turns rose while waiting for a key.
+    EXPECT_FALSE(find_pixels(capturing, 188, keys[7].second + 2, 600, H, is_colour(rose, 20)).empty());
+
+    // A click outside the panel does not close it during a capture.
+    l.click(60, H / 2);
+    Shot still = l.fresh_shot();
+    EXPECT_TRUE(panel_open(still));
+    EXPECT_TRUE(near_colour(still.at(400, a_row), crimson, 12));
+
+    // Z is B's key: A takes Z, B takes A's old X.
+    l.key("z");
+    EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "key.a") == "29"; }, 5000)) << l.config();
+    EXPECT_EQ(config_line(l.config(), "key.b"), "27");
+    Shot bound = l.fresh_shot();
+    EXPECT_FALSE(near_colour(bound.at(400, a_row), crimson, 12)) << "the capture did not end";
+
+    // "Restore defaults": the translucent button at the right, under the table.
+    Box restore = find_pixels(bound, 600, keys[7].second + 4, 792, H, grey_between(28, 52));
+    ASSERT_FALSE(restore.empty()) << "no Restore defaults button";
+    l.click((int)restore.cx(), (int)restore.cy());
+    EXPECT_TRUE(wait_until([&] { return l.config().find("key.") == std::string::npos; }, 5000)) << l.config();
+
+    // Without a capture, a click outside closes the panel.
+    l.click(60, H / 2);
+    Shot closed = l.fresh_shot();
+    EXPECT_FALSE(panel_open(closed));
+}
+
+long long mtime(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec : 0;
+}
+
+TEST(MenusLive, VolumeSliderWritesTheSettingsOnceOnRelease) {
+    LiveLauncher l("3:video");
+    ASSERT_TRUE(l.ok());
+    const std::string ini = l.home.pref() + "config.ini";
+    Shot s0 = l.fresh_shot();
+    ASSERT_TRUE(panel_open(s0));
+    // The grab (rose) at 80 % of the slider's track.
+    Box grab = find_pixels(s0, 188, H / 2, 792, H, is_colour(rose, 10));
+    ASSERT_FALSE(grab.empty()) << "no slider grab";
+    const long long before = mtime(ini);
+
+    l.move((int)grab.cx(), (int)grab.cy());
+    l.mouse_down();
+    for (int dx = 40; dx <= 200; dx += 40) {
+        sleep_ms(60);
+        l.move((int)grab.cx() - dx, (int)grab.cy());
+    }
+    Shot dragging = l.fresh_shot();
+    Box moved = find_pixels(dragging, 188, H / 2, 792, H, is_colour(rose, 10));
+    EXPECT_LT(moved.cx(), grab.cx() - 150) << "the grab did not follow";
+    EXPECT_EQ(mtime(ini), before) << "config.ini written while dragging";
+    l.mouse_up();
+    EXPECT_TRUE(wait_until([&] { return mtime(ini) != before; }, 5000)) << "not written on release";
+    const std::string volume = config_line(l.config(), "volume");
+    EXPECT_LT(std::atof(volume.c_str()), 0.6) << volume;
+    EXPECT_EQ(volume.size(), 5u) << "volume as %.3f";
+    const long long written = mtime(ini);
+    l.settle();
+    l.settle();
+    EXPECT_EQ(mtime(ini), written) << "written again after the release";
+}
+
+// The game picture left of the panel (the panel spans 160 to 820).
+long picture_difference(const Shot& a, const Shot& b) {
+    long d = 0;
+    for (int y = 100; y < H - 100; y += 3)
+        for (int x = 40; x < 150; x += 3)
+            for (int c = 0; c < 3; ++c) d += std::abs(a.at(x, y)[c] - b.at(x, y)[c]);
+    return d;
+}
+
+TEST(MenusLive, FilterCardsChangeTheGamePicture) {
+    LiveLauncher l("3:play;40:pause;41:video");
+    ASSERT_TRUE(l.ok());
+    Shot s0 = l.fresh_shot();
+    ASSERT_TRUE(panel_open(s0));
+    // The selected card (Sharp) has the crimson outline; CRT is the card diagonally across.
+    Box sharp = find_pixels(s0, 160, 0, 490, H, is_colour(crimson, 14));
+    ASSERT_FALSE(sharp.empty());
+    const int cw = sharp.width();
+    l.click(sharp.x1 + 10 + cw / 2, sharp.y1 + 10 + 33);
+    EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "filter") == "3"; }, 5000)) << l.config();
+    Shot s1 = l.fresh_shot();
+    EXPECT_GT(picture_difference(s0, s1), 2000) << "the picture did not change mode";
+    Box crt = find_pixels(s1, 490, sharp.y1, 820, H, is_colour(crimson, 14));
+    EXPECT_FALSE(crt.empty()) << "CRT card not selected";
+    EXPECT_NEAR(crt.x0, sharp.x1 + 10, 2);
+}
+
+TEST(MenusLive, SwitchesActOnThePictureAndTheWindow) {
+    LiveLauncher l("3:play;40:pause;41:video");
+    ASSERT_TRUE(l.ok());
+    Shot s0 = l.fresh_shot();
+    auto on = column_runs(s0, 760, 250, H, is_colour(crimson, 12), 10);
+    auto knobs = column_runs(s0, 760, 250, H, is_colour(white, 6), 6);
+    ASSERT_EQ(on.size(), 1u);
+    ASSERT_EQ(knobs.size(), 2u);
+    // With the TV aspect on, the picture covers x = 60; with square pixels it is narrower.
+    EXPECT_GT(s0.at(60, H / 2)[0] + s0.at(60, H / 2)[1] + s0.at(60, H / 2)[2], 0);
+
+    l.click(772, (on[0].first + on[0].second) / 2);
+    EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "tv_aspect") == "0"; }, 5000));
+    Shot s1 = l.fresh_shot();
+    const uint8_t* edge = s1.at(60, H / 2);
+    EXPECT_EQ(edge[0] + edge[1] + edge[2], 0) << "square pixels leave a black border";
+    EXPECT_EQ(column_runs(s1, 760, 250, H, is_colour(crimson, 12), 10).size(), 0u);
+
+    l.click(772, (knobs[0].first + knobs[0].second) / 2);
+    EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "integer_scale") == "1"; }, 5000));
+
+    l.click(772, (knobs[1].first + knobs[1].second) / 2);
+    EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "fullscreen") == "1"; }, 5000));
+    Shot full = l.fresh_shot();
+    EXPECT_EQ(full.width, 1280);
+    EXPECT_EQ(full.height, 1024);
+}
+
+// The zenity window the launcher opened, on the launcher's display.
+std::string dialog_window(LiveLauncher& l) {
+    std::string id;
+    wait_until([&] {
+        std::string out = run_on_display(l.display.name, "xdotool search --onlyvisible --class zenity");
+        id = out.substr(0, out.find('\n'));
+        return !id.empty();
+    }, 15000);
+    return id;
+}
+
+// Presses "Choose file…" and answers the dialog with `path`.
+void choose_file(LiveLauncher& l, const std::string& path) {
+    Shot card = l.fresh_shot();
+    Box button = find_pixels(card, 238, 300, 742, H, is_colour(crimson, 10));
+    ASSERT_FALSE(button.empty()) << "no Choose file button";
+    l.click((int)button.cx(), (int)button.cy());
+    const std::string dialog = dialog_window(l);
+    ASSERT_FALSE(dialog.empty()) << "no file dialog";
+    run_on_display(l.display.name, "xdotool windowfocus --sync " + dialog);
+    sleep_ms(300);
+    run_on_display(l.display.name, "xdotool key ctrl+l");
+    sleep_ms(200);
+    run_on_display(l.display.name, "xdotool type --delay 10 '" + path + "'");
+    sleep_ms(200);
+    run_on_display(l.display.name, "xdotool key Return");
+}
+
+TEST(MenusLive, FirstRunThroughTheFileDialog) {
+    LiveLauncher l("", {}, {}, false);
+    ASSERT_TRUE(l.ok());
+    choose_file(l, standin_base_rom());
+    // "ROM verified!" in green, then home after about 0.9 s.
+    using clock = std::chrono::steady_clock;
+    clock::time_point green_at, home_at;
+    bool green = false, home = false;
+    const auto end = clock::now() + std::chrono::seconds(15);
+    while (clock::now() < end && !home) {
+        Shot s = l.fresh_shot();
+        if (!s.ok()) break;
+        if (!green && !find_pixels(s, 238, 300, 742, H, is_colour(verified_green, 20)).empty()) {
+            green = true;
+            green_at = clock::now();
+        }
+        if (home_entries(s).size() == 4u) {
+            home = true;
+            home_at = clock::now();
+        }
+    }
+    ASSERT_TRUE(green) << "no ROM verified";
+    ASSERT_TRUE(home) << "home did not follow";
+    const double waited = std::chrono::duration<double>(home_at - green_at).count();
+    EXPECT_GT(waited, 0.4);
+    EXPECT_LT(waited, 2.5);
+    EXPECT_TRUE(file_exists(l.home.pref() + "The Vigil of Embers.nes"));
+}
+
+TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
+    LiveLauncher l("", {}, {}, false);
+    ASSERT_TRUE(l.ok());
+    const std::string wrong = l.home.dir.path + "wrong.nes";
+    spit(wrong, std::string(1000, 'x'));
+    choose_file(l, wrong);
+    bool error = false;
+    for (int i = 0; i < 30 && !error; ++i) {
+        Shot s = l.fresh_shot();
+        error = !find_pixels(s, 238, 600, 742, H, is_colour(rose, 20)).empty();
+    }
+    EXPECT_TRUE(error) << "no error text";
+    EXPECT_FALSE(file_exists(l.home.pref() + "The Vigil of Embers.nes"));
+}
+
+TEST(MenusLive, CopyPutsTheBaseGamesNameOnTheClipboard) {
+    LiveLauncher l("", {}, {}, false);
+    ASSERT_TRUE(l.ok());
+    Shot card = l.fresh_shot();
+    // "Copy" is the translucent button in the ROM box, 70 left of the box content's right edge.
+    Box copy = find_pixels(card, 650, 300, 742, 600, grey_between(38, 58));
+    ASSERT_FALSE(copy.empty()) << "no Copy button";
+    l.click((int)copy.cx(), (int)copy.cy());
+    l.settle();
+    const std::string text = run_on_display(l.display.name, VIGIL_CLIPBOARD_PROBE);
+    EXPECT_EQ(text, "Morrowgate III - Vorlath's Bane (USA)");
+}
+
+}  // namespace
