@@ -29,6 +29,8 @@ std::string sram_path() { return pref_path() + "The Vigil of Embers.srm"; }
 std::string menu_music_path() { return pref_path() + "menu.wav"; }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
+    // SDL would take a folder's seek size for its length and try to allocate that.
+    if (platform_is_directory(path)) return false;
     size_t size = 0;
     void* buf = SDL_LoadFile(path.c_str(), &size);
     if (!buf) return false;

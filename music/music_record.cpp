@@ -155,14 +155,19 @@ int music_record(int argc, char** argv) {
     recording = true;
     std::string error;
     if (!emu_load_core(argv[2], error)) {
+        std::vector<int16_t>().swap(audio_capture);  // whatever the core made while loading
         std::fprintf(stderr, "%s\n", error.c_str());
         return 4;
     }
 
     // The cross-fade reads the loop's last n frames and the n captured frames before loopStart:
-    // a script that leaves fewer is refused like any invalid one.
+    // a script that leaves fewer is refused like any invalid one. n follows the rate the core
+    // reported, so this is the one script check that has to wait for the core.
     const int64_t fade = whole_rate(core_sample_rate) / 100;
-    if (fade > 0 && (int64_t(loop_end) - loop_start < fade || loop_start < fade)) return invalid_script();
+    if (fade > 0 && (int64_t(loop_end) - loop_start < fade || loop_start < fade)) {
+        std::vector<int16_t>().swap(audio_capture);
+        return invalid_script();
+    }
 
     const int64_t needed = int64_t(loop_end) + kTailFrames;
     for (int i = 0;; i++) {

@@ -69,3 +69,8 @@ bool platform_path_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(fs_path(path), ec) && !ec;
 }
+
+bool platform_is_directory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(fs_path(path), ec) && !ec;
+}

@@ -12,3 +12,5 @@ bool platform_remove_path(const std::string& path);
 bool platform_rename_path(const std::string& from, const std::string& to);
 // True when something (file or folder) exists under `path`.
 bool platform_path_exists(const std::string& path);
+// True when `path` names a folder.
+bool platform_is_directory(const std::string& path);

@@ -43,6 +43,8 @@ TEST_F(PathsTest, ReadFile) {
     std::vector<uint8_t> out = {9, 9};
     EXPECT_FALSE(read_file(dir.path + "missing", out));
     EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));  // untouched on failure
+    EXPECT_FALSE(read_file(dir.path, out));  // a folder is no file
+    EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
     spit(dir.path + "empty", "");
     EXPECT_TRUE(read_file(dir.path + "empty", out));
     EXPECT_TRUE(out.empty());
@@ -86,12 +88,13 @@ TEST(PathsFallback, NoPrefFolderGivesDotSlash) {
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     std::string cmd = "XDG_DATA_HOME='" + d.path + "file' HOME='" + d.path + "file' '" + self +
-                      "' --gtest_filter=PathsFallbackChild.* >/dev/null 2>&1";
+                      "' --gtest_also_run_disabled_tests --gtest_filter=PathsFallbackChild.* >/dev/null 2>&1";
     // The child test asserts; its exit code carries the result.
     EXPECT_EQ(std::system(cmd.c_str()), 0);
 }
 
-TEST(PathsFallbackChild, Body) {
+// Disabled so that only the parent above runs it, in a process of its own.
+TEST(PathsFallbackChild, DISABLED_Body) {
     const char* root = getenv("XDG_DATA_HOME");
     if (!root || std::string(root).find("/file") == std::string::npos) GTEST_SKIP() << "runs as a child only";
     EXPECT_EQ(pref_path(), "./");

@@ -84,9 +84,17 @@ TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
     const pid_t pid = launcher_spawn(run);
     const std::string box = find_window("The Vigil of Embers");
-    EXPECT_FALSE(box.empty()) << "no error box";
-    if (!box.empty()) xdotool("windowfocus --sync " + box + " key --window " + box + " Return");
-    EXPECT_EQ(launcher_wait(pid, 20000), 1);
+    ASSERT_FALSE(box.empty()) << "no error box";
+    // The box is a helper process of SDL's (zenity). Enter closes it; should another window hold
+    // the focus, the helper is ended instead, so that no box outlives the test.
+    const std::string helper = xdotool("getwindowpid " + box);
+    xdotool("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
+    int code = launcher_wait(pid, 5000, false);
+    if (code == -1 && !helper.empty()) {
+        kill((pid_t)std::stoi(helper), SIGTERM);
+        code = launcher_wait(pid, 20000);
+    }
+    EXPECT_EQ(code, 1);
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ pid_t launcher_spawn(const LauncherRun& run) {
     return pid;
 }
 
-int launcher_wait(pid_t pid, int timeout_ms) {
+int launcher_wait(pid_t pid, int timeout_ms, bool kill_on_timeout) {
     int status = 0;
     const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout_ms);
+    if (!ended && !kill_on_timeout) return -1;
     if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

@@ -39,8 +39,8 @@ std::string standin_base_rom();
 // Starts the launcher; returns its pid (fails the test on error).
 pid_t launcher_spawn(const LauncherRun& run);
 // Waits up to timeout_ms for the process: its exit code, 128 + signal, or -1 after a timeout (the
-// process is then killed).
-int launcher_wait(pid_t pid, int timeout_ms);
+// process is then killed, unless `kill_on_timeout` is false).
+int launcher_wait(pid_t pid, int timeout_ms, bool kill_on_timeout = true);
 int launcher_run(const LauncherRun& run, int timeout_ms = 60000);
 
 // A preferences folder with the stand-in game installed and its title music recorded, made once

@@ -157,11 +157,20 @@ protected:
         return run({exe, "--musica-gravar", rom, out}, e, work.path);
     }
     // The script recorder with musica.json = `json`.
-    ChildRun record_script(const std::string& json, const std::string& out, const std::vector<std::string>& extra_env = {}) {
+    ChildRun record_script(const std::string& json, const std::string& out, const std::vector<std::string>& extra_env = {},
+                           const char* exe = kScriptRecorder) {
         spit(work.path + "musica.json", json);
         std::vector<std::string> e(extra_env);
         e.push_back("VIGIL_TEST_MUSICA=" + work.path + "musica.json");
-        return record(e, out, kScriptRecorder);
+        return record(e, out, exe);
+    }
+    // A copy of `exe` alone in a folder of its own, so that it finds no core beside it.
+    std::string lonely_copy(const char* exe) {
+        const std::string dir = work.path + "alone/";
+        std::filesystem::create_directories(dir);
+        const std::string copy = dir + std::filesystem::path(exe).filename().string();
+        if (!file_exists(copy)) std::filesystem::copy_file(exe, copy);
+        return copy;
     }
     TempDir prefs, work;
     std::vector<std::string> env;
@@ -273,6 +282,71 @@ TEST_F(Recorder, InvalidScriptExit3) {
         EXPECT_EQ(r.code, 3);
         EXPECT_EQ(r.err, "musica.json invalido\n");
         EXPECT_FALSE(file_exists(out));
+    }
+}
+
+// Our core's tune begins with the first frame on which Start (mask bit 3) is held, and no later
+// press changes it: where the tune begins tells which frame first had bit 3 in its mask.
+TEST_F(Recorder, PressesHoldTheirMaskForSixFrames) {
+    const int64_t loop_end = core_frames_after(400, 48000.0);
+    const struct { const char* label; const char* pairs; int64_t tune_frame; } cases[] = {
+        {"held from the pair's frame", "[100, 8]", 100},
+        {"frame + 5 is held", "[-5, 8], [300, 8]", 0},
+        {"frame + 6 is not", "[-6, 8], [300, 8]", 300},
+        {"masks OR-ed, Start read last", "[100, 1], [100, 8], [300, 8]", 100},
+        {"masks OR-ed, Start read first", "[100, 8], [100, 1], [300, 8]", 100},
+        {"overlapping windows", "[95, 1], [97, 8], [99, 2], [300, 8]", 97},
+        {"only the low 16 bits count", "[100, 65536], [150, 65544], [300, 8]", 150},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.label);
+        const std::string json = std::string("{\"script\": [") + c.pairs + "], \"startSample\": 0, \"loopStart\": 1000, "
+                                 "\"loopEnd\": " + std::to_string(loop_end) + "}";
+        const std::string out = work.path + "out.wav";
+        const ChildRun r = record_script(json, out);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::vector<uint8_t> f = slurp(out);
+        ASSERT_EQ(f.size(), 56 + size_t(loop_end) * 4);
+        const size_t tune = size_t(core_frames_after(c.tune_frame, 48000.0));
+        size_t first_heard = f.size();
+        for (size_t k = 0; k < size_t(loop_end) && first_heard == f.size(); k++) {
+            if (sample_at(f, k, 0) != 0 || sample_at(f, k, 1) != 0) first_heard = k;
+        }
+        EXPECT_GE(first_heard, tune);
+        EXPECT_LT(first_heard, tune + 800);  // within the frame's own sound
+    }
+}
+
+// The fade's length is known only once the core reported its rate, so a script refused for the
+// fade alone meets the core first; every other script check comes before the core, and all of
+// them before the first frame and the save.
+TEST_F(Recorder, ExitOrderOfTheScriptChecks) {
+    const std::string lonely = lonely_copy(kScriptRecorder);
+    const std::string missing_core = "Emulator not found: " + work.path + "alone/nestopia_libretro.so\n";
+    const std::string invalid = "musica.json invalido\n";
+    const std::string loop_too_short = script_json(0, 1000, 1479);
+    const std::string no_dir = work.path + "no-such-folder/out.wav";
+    const struct { const char* label; std::string exe, json, out, env; int code; std::string err; } cases[] = {
+        {"invalid by the rules, no core", lonely, script_json(0, 1000, 1000), "", "", 3, invalid},
+        {"no pair, no core", lonely, "{\"script\": [[1]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}", "", "",
+         3, invalid},
+        {"too short for the fade, no core", lonely, loop_too_short, "", "", 4, missing_core},
+        {"too short for the fade, silent core", kScriptRecorder, loop_too_short, "", "VIGIL_CORE_SILENT=1", 3, invalid},
+        {"too short for the fade, unwritable output", kScriptRecorder, loop_too_short, no_dir, "", 3, invalid},
+        {"a 460-frame loop at 48000 Hz (n = 480)", kScriptRecorder, script_json(0, 460, 920), "", "", 3, invalid},
+        {"the same loop at 44100 Hz (n = 441)", kScriptRecorder, script_json(0, 460, 920), "", "VIGIL_CORE_RATE=44100", 0, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.label);
+        const std::string out = c.out.empty() ? work.path + "out" + std::to_string(n) + ".wav" : c.out;
+        std::vector<std::string> extra;
+        if (!c.env.empty()) extra.push_back(c.env);
+        const ChildRun r = record_script(c.json, out, extra, c.exe.c_str());
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(file_exists(out), c.code == 0);
     }
 }
 
