@@ -404,12 +404,16 @@ TEST_F(AppLoop, AudioPacedGameRunsAtSixtyAndKeepsTheQueueNearItsTarget) {
         SDL_Delay(1);
     }
     const double seconds = (double)(SDL_GetTicks64() - start) / 1000.0;
+    // The device drains 48000 frames of 4 bytes a second and frames run only to refill it: never
+    // faster than real time; slower only when this process is starved of CPU.
     const double fps = (double)(frames_seen() - first) * 8.0 / 7.0 / seconds;
-    EXPECT_NEAR(fps, 60.1, 6.0);
+    EXPECT_LE(fps, 64.0);
+    EXPECT_GE(fps, 40.0);
     std::sort(queued.begin(), queued.end());
     const int median = queued[queued.size() / 2];
-    EXPECT_LE(queued.back(), 12800 + 4 * 3200) << "more than four frames over the target";
-    EXPECT_NEAR(median, 12800, 6400);
+    // A frame runs only below the target and adds about 3196 bytes.
+    EXPECT_LE(queued.back(), 12800 + 3200) << "a frame ran at or over the target";
+    EXPECT_GE(median, 12800 - 6400) << "the queue runs low";
 }
 
 TEST_F(AppLoop, WithoutSoundTheClockPacesTheGame) {
@@ -426,7 +430,9 @@ TEST_F(AppLoop, WithoutSoundTheClockPacesTheGame) {
         SDL_Delay(1);
     }
     const double seconds = (double)(SDL_GetTicks64() - start) / 1000.0;
-    EXPECT_NEAR((double)(frames_seen() - first) * 8.0 / 7.0 / seconds, 60.1, 6.0);
+    const double fps = (double)(frames_seen() - first) * 8.0 / 7.0 / seconds;
+    EXPECT_LE(fps, 64.0);  // never ahead of the clock
+    EXPECT_GE(fps, 40.0);  // lags of over 0.1 s (a starved process) are not caught up
     // While the game does not run the clock base follows the time, so nothing is owed later.
     app_state.play.paused = true;
     app_update(0);

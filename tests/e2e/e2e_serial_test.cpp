@@ -11,15 +11,18 @@
 
 namespace {
 
-// Runs an xdotool command line; returns its first output line.
-std::string xdotool(const std::string& args) {
+// Runs an xdotool command line; returns its output (the first line unless `all`).
+std::string xdotool(const std::string& args, bool all = false) {
     const std::string cmd = "xdotool " + args + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return "";
-    char line[256] = {0};
-    if (std::fgets(line, sizeof line, p) == nullptr) line[0] = '\0';
+    std::string out;
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        out += line;
+        if (!all) break;
+    }
     pclose(p);
-    std::string out(line);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }

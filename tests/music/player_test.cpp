@@ -400,6 +400,20 @@ TEST_F(MusicPlayer, FailedChildIsRemovedAndNotRetriedUntilTheNextInstallation) {
     }
 }
 
+TEST_F(MusicPlayer, FailedStartIsAttemptedOnceByTheLoop) {
+    fake_recorder("exec sleep 30");
+    const std::string good = exe_path_str;
+    exe_path_str = scripts.path + "no-such-recorder";
+    music_update(true, 1.0f);  // the one attempt: the child cannot start (or ends at once)
+    EXPECT_TRUE(recorder_tried);
+    ASSERT_TRUE(update_until_reaped(true));
+    exe_path_str = good;
+    for (int i = 0; i < 5; i++) music_update(true, 1.0f);
+    EXPECT_EQ(recorder_process, nullptr);  // no second attempt from the loop in this run
+    music_spawn_recorder();                // a start from start-up or the installer still runs
+    EXPECT_NE(recorder_process, nullptr);
+}
+
 TEST_F(MusicPlayer, RunningChildNeverBlocksTheLoop) {
     fake_recorder("exec sleep 30");
     music_update(true, 1.0f);
