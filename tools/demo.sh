@@ -7,16 +7,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j"$(nproc)" --target vigil-of-embers nestopia_libretro vigil_make_hack
-launcher=build/bin/vigil-of-embers
+build=${VIGIL_DEMO_BUILD:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vigil-of-embers nestopia_libretro vigil_make_hack
+launcher=$build/bin/vigil-of-embers
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$launcher" "$@"
 fi
 
-base_rom=build/assets/standin-base.nes
-shots=$(pwd)/build/demo-shots
+base_rom=$build/assets/standin-base.nes
+shots=$(pwd)/$build/demo-shots
 rm -rf "$shots"
 mkdir -p "$shots"
 tmp=$(mktemp -d)

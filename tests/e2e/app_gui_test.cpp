@@ -48,10 +48,12 @@ protected:
     }
 
     void TearDown() override {
+        emu_shutdown();  // closes the game's sound stream, as the launcher's shut-down does
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
         main_window = nullptr;
         SDL_DestroyWindow(window);
+        SDL_Quit();  // stops SDL's audio thread before the process's static data goes
     }
 
     // Hands every queued event to the loop's rules, as an iteration does.

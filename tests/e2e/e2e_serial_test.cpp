@@ -42,7 +42,11 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     home.install();
     const pid_t pid = launcher_spawn(home.run("0:play"));
     const std::string id = find_window("Morrowgate III - The Vigil of Embers", pid);
-    ASSERT_FALSE(id.empty()) << "no launcher window";
+    if (id.empty()) {
+        ADD_FAILURE() << "no launcher window";
+        launcher_wait(pid, 0);  // ends it
+        return;
+    }
     // Other tests' windows may come and go meanwhile: raise and focus ours before each input.
     auto send = [&](const std::string& action) { xdotool("windowraise " + id + " windowfocus --sync " + id + " " + action); };
     const std::string config = home.pref() + "config.ini";
@@ -87,12 +91,12 @@ TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
     const pid_t pid = launcher_spawn(run);
     const std::string box = find_window("The Vigil of Embers");
-    ASSERT_FALSE(box.empty()) << "no error box";
+    EXPECT_FALSE(box.empty()) << "no error box";
     // The box is a helper process of SDL's (zenity). Enter closes it; should another window hold
     // the focus, the helper is ended instead, so that no box outlives the test.
-    const std::string helper = xdotool("getwindowpid " + box);
-    xdotool("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
-    int code = launcher_wait(pid, 5000, false);
+    const std::string helper = box.empty() ? "" : xdotool("getwindowpid " + box);
+    if (!box.empty()) xdotool("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
+    int code = launcher_wait(pid, 5000, helper.empty());
     if (code == -1 && !helper.empty()) {
         kill((pid_t)std::stoi(helper), SIGTERM);
         code = launcher_wait(pid, 20000);

@@ -74,9 +74,9 @@ std::string xdotool(std::vector<std::string> args) {
     return out;
 }
 
-// The id of the dialog's visible window, once it shows (empty after 20 s).
-std::string dialog_window(const std::string& window_class) {
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+// The id of the dialog's visible window, once it shows (empty after `seconds`).
+std::string dialog_window(const std::string& window_class, int seconds) {
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline) {
         std::string out = xdotool({"search", "--onlyvisible", "--class", window_class});
         if (!out.empty()) return out.substr(0, out.find('\n'));
@@ -97,35 +97,33 @@ protected:
         setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);  // Qt's runtime folder, private to the test
     }
     TempDir runtime;
-    // Shows the dialog, waits for its window, hands it the keys and waits for the answer; a last
-    // key is pressed again if no answer came. Null when none came at all: the window is then killed
-    // (a leftover dialog would hold the test's output open), and the answer is left allocated, as
-    // the dialog's worker may still call back.
+    // Shows the dialog, waits for its window, hands it the keys and waits for the answer. Other
+    // tests' windows may take the focus, so each key goes to a freshly focused window and the keys
+    // are sent again when no answer came. Null when none came at all: the window is then killed (a
+    // leftover dialog would hold the test's output open), and the answer is left allocated, as the
+    // dialog's worker may still call back.
     static Answer* answer_with(const char* window_class, const std::vector<std::vector<std::string>>& keys) {
         Answer* answer = new Answer;
         platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
-        std::string window = dialog_window(window_class);
+        std::string window = dialog_window(window_class, 20);
         if (window.empty()) {
             ADD_FAILURE() << window_class << "'s window never showed";
             return nullptr;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let the chooser settle
-        xdotool({"windowfocus", window});
-        for (const std::vector<std::string>& k : keys) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            xdotool(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));  // let the dialog settle
+        for (int attempt = 0; attempt < 3 && !window.empty(); attempt++) {
+            for (const std::vector<std::string>& k : keys) {
+                xdotool({"windowfocus", window});
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                xdotool(k);
+            }
+            if (wait_answer(*answer, 6)) return answer;
+            window = dialog_window(window_class, 2);
         }
-        bool answered = wait_answer(*answer, 5);
-        if (!answered) {
-            xdotool(keys.back());
-            answered = wait_answer(*answer, 15);
-        }
-        if (!answered) {
-            xdotool({"windowkill", window});
-            ADD_FAILURE() << "no answer from the dialog";
-            return nullptr;
-        }
-        return answer;
+        if (wait_answer(*answer, 2)) return answer;
+        if (!window.empty()) xdotool({"windowkill", window});
+        ADD_FAILURE() << "no answer from the dialog";
+        return nullptr;
     }
 };
 
@@ -135,7 +133,7 @@ TEST_F(Dialog, ZenityChoiceGivesThePath) {
     std::string rom = dir.path + "my game (v1); 'best'.nes";
     spit(rom, "NES\x1a");
     std::unique_ptr<Answer> answer(
-        answer_with("zenity", {{"key", "ctrl+l"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
+        answer_with("zenity", {{"key", "ctrl+l"}, {"key", "ctrl+a"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->null_list);
     ASSERT_EQ(answer->files.size(), 1u);
@@ -160,7 +158,7 @@ TEST_F(Dialog, KdialogWhenZenityIsMissing) {
     spit(rom, "PK");
     std::string saved = getenv("PATH");
     setenv("PATH", bin.path.c_str(), 1);
-    std::unique_ptr<Answer> chosen(answer_with("kdialog", {{"type", "--delay", "15", rom}, {"key", "Return"}}));
+    std::unique_ptr<Answer> chosen(answer_with("kdialog", {{"key", "ctrl+a"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
     std::unique_ptr<Answer> cancelled(answer_with("kdialog", {{"key", "Escape"}}));
     setenv("PATH", saved.c_str(), 1);
     ASSERT_TRUE(chosen && cancelled);

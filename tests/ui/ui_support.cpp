@@ -205,7 +205,7 @@ int LiveLauncher::newest_shot() const {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(home.shots(), ec)) {
         const std::string n = e.path().filename().string();
-        if (n.size() == 12 && n[0] == 's') newest = std::max(newest, std::atoi(n.c_str() + 1));
+        if (n.size() == 11 && n[0] == 's') newest = std::max(newest, std::atoi(n.c_str() + 1));
     }
     return newest;
 }
@@ -232,7 +232,7 @@ Shot LiveLauncher::fresh_shot() {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(home.shots(), ec)) {
         const std::string n = e.path().filename().string();
-        if (n.size() == 12 && n[0] == 's' && std::atoi(n.c_str() + 1) <= want) fs::remove(e.path(), ec);
+        if (n.size() == 11 && n[0] == 's' && std::atoi(n.c_str() + 1) <= want) fs::remove(e.path(), ec);
     }
     return shot;
 }
