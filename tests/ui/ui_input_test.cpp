@@ -56,7 +56,7 @@ std::string config_line(const std::string& text, const std::string& key) { retur
 TEST(MenusLive, ArrowsMoveTheFocusAndEnterPressesTheEntry) {
     LiveLauncher l;
     ASSERT_TRUE(l.ok());
-    Shot s0 = l.fresh_shot();
+    Shot s0 = l.shot_when([](const Shot& s) { return home_entries(s).size() == 4u; });
     auto rows = home_entries(s0);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_TRUE(find_pixels(s0, 300, rows[0].first, 680, rows[3].second, is_colour(crimson, 12)).empty())
@@ -88,7 +88,7 @@ class EnterKeys : public ::testing::TestWithParam<const char*> {};
 TEST_P(EnterKeys, WithTheCursorHiddenEnterStartsTheGameAndEscapePauses) {
     LiveLauncher l;
     ASSERT_TRUE(l.ok());
-    Shot home = l.fresh_shot();
+    Shot home = l.shot_when([](const Shot& s) { return home_entries(s).size() == 4u; });
     ASSERT_EQ(home_entries(home).size(), 4u);
     l.key(GetParam());
     Shot game = l.fresh_shot();
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, EnterKeys, ::testing::Values("Return", "KP_Enter"
 TEST(MenusLive, RebindByClickAndKeyThenRestoreDefaultsAndClickOutside) {
     LiveLauncher l("3:controls");
     ASSERT_TRUE(l.ok());
-    Shot s0 = l.fresh_shot();
+    Shot s0 = l.shot_when(panel_open);
     ASSERT_TRUE(panel_open(s0));
     auto keys = field_rows(s0, 400);
     ASSERT_EQ(keys.size(), 8u);
@@ -153,7 +153,7 @@ TEST(MenusLive, VolumeSliderWritesTheSettingsOnceOnRelease) {
     LiveLauncher l("3:video");
     ASSERT_TRUE(l.ok());
     const std::string ini = l.home.pref() + "config.ini";
-    Shot s0 = l.fresh_shot();
+    Shot s0 = l.shot_when(panel_open);
     ASSERT_TRUE(panel_open(s0));
     // The grab (rose) at 80 % of the slider's track.
     Box grab = find_pixels(s0, 188, H / 2, 792, H, is_colour(rose, 10));
@@ -193,7 +193,7 @@ long picture_difference(const Shot& a, const Shot& b) {
 TEST(MenusLive, FilterCardsChangeTheGamePicture) {
     LiveLauncher l("3:play;40:pause;41:video");
     ASSERT_TRUE(l.ok());
-    Shot s0 = l.fresh_shot();
+    Shot s0 = l.shot_when(panel_open);
     ASSERT_TRUE(panel_open(s0));
     // The selected card (Sharp) has the crimson outline; CRT is the card diagonally across.
     Box sharp = find_pixels(s0, 160, 0, 490, H, is_colour(crimson, 14));
@@ -211,7 +211,7 @@ TEST(MenusLive, FilterCardsChangeTheGamePicture) {
 TEST(MenusLive, SwitchesActOnThePictureAndTheWindow) {
     LiveLauncher l("3:play;40:pause;41:video");
     ASSERT_TRUE(l.ok());
-    Shot s0 = l.fresh_shot();
+    Shot s0 = l.shot_when(panel_open);
     auto on = column_runs(s0, 760, 250, H, is_colour(crimson, 12), 10);
     auto knobs = column_runs(s0, 760, 250, H, is_colour(white, 6), 6);
     ASSERT_EQ(on.size(), 1u);
@@ -231,7 +231,7 @@ TEST(MenusLive, SwitchesActOnThePictureAndTheWindow) {
 
     l.click(772, (knobs[1].first + knobs[1].second) / 2);
     EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "fullscreen") == "1"; }, 5000));
-    Shot full = l.fresh_shot();
+    Shot full = l.shot_when([](const Shot& s) { return s.width == 1280; });
     EXPECT_EQ(full.width, 1280);
     EXPECT_EQ(full.height, 1024);
 }
@@ -249,8 +249,9 @@ std::string dialog_window(LiveLauncher& l) {
 
 // Presses "Choose file…" and answers the dialog with `path`.
 void choose_file(LiveLauncher& l, const std::string& path) {
-    Shot card = l.fresh_shot();
-    Box button = find_pixels(card, 238, 300, 742, H, is_colour(crimson, 10));
+    auto button_in = [](const Shot& s) { return find_pixels(s, 238, 300, 742, H, is_colour(crimson, 10)); };
+    Shot card = l.shot_when([&](const Shot& s) { return !button_in(s).empty(); });
+    Box button = button_in(card);
     ASSERT_FALSE(button.empty()) << "no Choose file button";
     l.click((int)button.cx(), (int)button.cy());
     const std::string dialog = dialog_window(l);
@@ -311,9 +312,10 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
 TEST(MenusLive, CopyPutsTheBaseGamesNameOnTheClipboard) {
     LiveLauncher l("", {}, {}, false);
     ASSERT_TRUE(l.ok());
-    Shot card = l.fresh_shot();
     // "Copy" is the translucent button in the ROM box, 70 left of the box content's right edge.
-    Box copy = find_pixels(card, 650, 300, 742, 600, grey_between(38, 58));
+    auto copy_in = [](const Shot& s) { return find_pixels(s, 650, 300, 742, 600, grey_between(38, 58)); };
+    Shot card = l.shot_when([&](const Shot& s) { return !copy_in(s).empty(); });
+    Box copy = copy_in(card);
     ASSERT_FALSE(copy.empty()) << "no Copy button";
     l.click((int)copy.cx(), (int)copy.cy());
     l.settle();

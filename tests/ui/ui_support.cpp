@@ -212,16 +212,10 @@ int LiveLauncher::newest_shot() const {
 
 Shot LiveLauncher::fresh_shot() {
     const int after = newest_shot();
-    Shot shot;
-    int want = -1;
     // The shot after the newest one now is begun later; it is complete once the next one exists.
-    wait_until([&] {
-        const int n = newest_shot();
-        if (n < after + 2 * step) return false;
-        want = after + step;
-        return true;
-    }, 20000);
-    if (want < 0) {
+    const int want = after < 0 ? step : after + step;
+    Shot shot;
+    if (!wait_until([&] { return newest_shot() >= want + step; }, 30000)) {
         ADD_FAILURE() << "no new screenshot";
         return shot;
     }
@@ -234,6 +228,16 @@ Shot LiveLauncher::fresh_shot() {
         const std::string n = e.path().filename().string();
         if (n.size() == 11 && n[0] == 's' && std::atoi(n.c_str() + 1) <= want) fs::remove(e.path(), ec);
     }
+    return shot;
+}
+
+Shot LiveLauncher::shot_when(const std::function<bool(const Shot&)>& pred, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    Shot shot;
+    do {
+        shot = fresh_shot();
+        if (!shot.ok() || pred(shot)) return shot;
+    } while (std::chrono::steady_clock::now() < end);
     return shot;
 }
 

@@ -73,6 +73,8 @@ public:
 
     // A complete screenshot begun after this call (waits for it).
     Shot fresh_shot();
+    // Fresh screenshots until one passes `pred` (returned) or the time is up (the last one).
+    Shot shot_when(const std::function<bool(const Shot&)>& pred, int timeout_ms = 10000);
     // A person's key press: down, held 80 ms, up (xdotool key names, e.g. "Return", "Escape").
     void key(const std::string& keysym);
     // Moves the pointer to window coordinates and clicks the left button (held 60 ms).
