@@ -33,6 +33,11 @@ std::vector<std::pair<int, int>> home_entries(const Shot& s) {
     return text_rows(s, 300, 680, 30 + 259, H - 60, entry_text, 6);
 }
 
+// Home before a game was started: the "Change ROM" link in the footer (the card has none).
+bool on_home(const Shot& s) {
+    return !find_pixels(s, 0, H - 40, 400, H, is_colour(link_blue, 16)).empty() && home_entries(s).size() == 4u;
+}
+
 // The in-game hint: cream text in a pill at the bottom centre.
 bool hint_shown(const Shot& s) {
     Box b = find_pixels(s, 200, H - 60, 780, H - 22, is_colour(cream, 16));
@@ -56,7 +61,7 @@ std::string config_line(const std::string& text, const std::string& key) { retur
 TEST(MenusLive, ArrowsMoveTheFocusAndEnterPressesTheEntry) {
     LiveLauncher l;
     ASSERT_TRUE(l.ok());
-    Shot s0 = l.shot_when([](const Shot& s) { return home_entries(s).size() == 4u; });
+    Shot s0 = l.shot_when(on_home);
     auto rows = home_entries(s0);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_TRUE(find_pixels(s0, 300, rows[0].first, 680, rows[3].second, is_colour(crimson, 12)).empty())
@@ -88,7 +93,7 @@ class EnterKeys : public ::testing::TestWithParam<const char*> {};
 TEST_P(EnterKeys, WithTheCursorHiddenEnterStartsTheGameAndEscapePauses) {
     LiveLauncher l;
     ASSERT_TRUE(l.ok());
-    Shot home = l.shot_when([](const Shot& s) { return home_entries(s).size() == 4u; });
+    Shot home = l.shot_when(on_home);
     ASSERT_EQ(home_entries(home).size(), 4u);
     l.key(GetParam());
     Shot game = l.fresh_shot();
@@ -281,7 +286,7 @@ TEST(MenusLive, FirstRunThroughTheFileDialog) {
             green = true;
             green_at = clock::now();
         }
-        if (home_entries(s).size() == 4u) {
+        if (on_home(s)) {
             home = true;
             home_at = clock::now();
         }

@@ -160,11 +160,13 @@ LiveLauncher::LiveLauncher(const std::string& script, const std::vector<std::str
     }
     if (installed) home.install();
     std::string s = script;
-    for (int i = step; i <= 40000; i += step) {
+    // Shots every `step` iterations, and an end of its own in case the test never stops it.
+    for (int i = step; i <= last_iteration; i += step) {
         char entry[32];
         std::snprintf(entry, sizeof entry, "%s%d:shot=s%06d", s.empty() ? "" : ";", i, i);
         s += entry;
     }
+    s += ";" + std::to_string(last_iteration + 1) + ":quit";
     LauncherRun run = home.run(s, args);
     run.env["DISPLAY"] = display.name;
     for (const auto& kv : env) run.env[kv.first] = kv.second;
@@ -210,24 +212,34 @@ int LiveLauncher::newest_shot() const {
     return newest;
 }
 
+void LiveLauncher::drop_shots_up_to(int last) const {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home.shots(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() == 11 && n[0] == 's' && std::atoi(n.c_str() + 1) <= last) fs::remove(e.path(), ec);
+    }
+}
+
 Shot LiveLauncher::fresh_shot() {
     const int after = newest_shot();
+    drop_shots_up_to(after - step);  // keep the folder small: nothing older is of use any more
     // The shot after the newest one now is begun later; it is complete once the next one exists.
     const int want = after < 0 ? step : after + step;
     Shot shot;
     if (!wait_until([&] { return newest_shot() >= want + step; }, 30000)) {
-        ADD_FAILURE() << "no new screenshot";
+        ADD_FAILURE() << "no new screenshot after " << after;
         return shot;
     }
     char name[32];
     std::snprintf(name, sizeof name, "/s%06d.bmp", want);
     shot = load_shot(home.shots() + name);
-    // Older shots are of no further use: keep the folder small.
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(home.shots(), ec)) {
-        const std::string n = e.path().filename().string();
-        if (n.size() == 11 && n[0] == 's' && std::atoi(n.c_str() + 1) <= want) fs::remove(e.path(), ec);
+    EXPECT_TRUE(shot.ok()) << "unreadable screenshot " << name;
+    // For a look at what a failing case saw: VIGIL_UI_KEEP_SHOTS names a folder to copy shots into.
+    if (const char* keep = std::getenv("VIGIL_UI_KEEP_SHOTS")) {
+        std::error_code copy_ec;
+        fs::copy_file(home.shots() + name, std::string(keep) + name, fs::copy_options::overwrite_existing, copy_ec);
     }
+    drop_shots_up_to(want);
     return shot;
 }
 

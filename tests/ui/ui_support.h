@@ -96,8 +96,10 @@ public:
     pid_t pid = -1;
     std::string window;
     static constexpr int step = 10;
+    static constexpr int last_iteration = 12000;
 
 private:
+    void drop_shots_up_to(int last) const;
     int newest_shot() const;  // highest iteration with a shot, -1 when none
     int stopped_code = -2;
 };
