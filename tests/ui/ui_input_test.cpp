@@ -170,9 +170,14 @@ TEST(MenusLive, VolumeSliderWritesTheSettingsOnceOnRelease) {
     for (int dx = 40; dx <= 200; dx += 40) {
         sleep_ms(60);
         l.move((int)grab.cx() - dx, (int)grab.cy());
+        // Under Xvfb, SDL 2's global pointer state (which Dear ImGui 1.86's back end reads) is
+        // refreshed on button events only: a middle click makes the drag's position seen.
+        l.xdotool("click 2");
     }
     Shot dragging = l.fresh_shot();
-    Box moved = find_pixels(dragging, 188, H / 2, 792, H, is_colour(rose, 10));
+    auto active_grab = [](const uint8_t* p) { return near_colour(p, rose, 10) || near_colour(p, {255, 153, 153}, 10); };
+    Box moved = find_pixels(dragging, 188, H / 2, 792, H, active_grab);
+    ASSERT_FALSE(moved.empty()) << "no grab while dragging";
     EXPECT_LT(moved.cx(), grab.cx() - 150) << "the grab did not follow";
     EXPECT_EQ(mtime(ini), before) << "config.ini written while dragging";
     l.mouse_up();
@@ -221,13 +226,14 @@ TEST(MenusLive, SwitchesActOnThePictureAndTheWindow) {
     auto knobs = column_runs(s0, 760, 250, H, is_colour(white, 6), 6);
     ASSERT_EQ(on.size(), 1u);
     ASSERT_EQ(knobs.size(), 2u);
-    // With the TV aspect on, the picture covers x = 60; with square pixels it is narrower.
-    EXPECT_GT(s0.at(60, H / 2)[0] + s0.at(60, H / 2)[1] + s0.at(60, H / 2)[2], 0);
+    // With the TV aspect on, the picture fills the window's width; with square pixels it leaves
+    // black borders left and right (914 of 980 px).
+    EXPECT_GT(s0.at(15, H / 2)[0] + s0.at(15, H / 2)[1] + s0.at(15, H / 2)[2], 0);
 
     l.click(772, (on[0].first + on[0].second) / 2);
     EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "tv_aspect") == "0"; }, 5000));
     Shot s1 = l.fresh_shot();
-    const uint8_t* edge = s1.at(60, H / 2);
+    const uint8_t* edge = s1.at(15, H / 2);
     EXPECT_EQ(edge[0] + edge[1] + edge[2], 0) << "square pixels leave a black border";
     EXPECT_EQ(column_runs(s1, 760, 250, H, is_colour(crimson, 12), 10).size(), 0u);
 
@@ -266,7 +272,7 @@ void choose_file(LiveLauncher& l, const std::string& path) {
     run_on_display(l.display.name, "xdotool key ctrl+l");
     sleep_ms(200);
     run_on_display(l.display.name, "xdotool type --delay 10 '" + path + "'");
-    sleep_ms(200);
+    sleep_ms(1000);  // the location entry completes names from the folder first (slow in a big /tmp)
     run_on_display(l.display.name, "xdotool key Return");
 }
 
@@ -317,12 +323,13 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
 TEST(MenusLive, CopyPutsTheBaseGamesNameOnTheClipboard) {
     LiveLauncher l("", {}, {}, false);
     ASSERT_TRUE(l.ok());
-    // "Copy" is the translucent button in the ROM box, 70 left of the box content's right edge.
-    auto copy_in = [](const Shot& s) { return find_pixels(s, 650, 300, 742, 600, grey_between(38, 58)); };
-    Shot card = l.shot_when([&](const Shot& s) { return !copy_in(s).empty(); });
-    Box copy = copy_in(card);
-    ASSERT_FALSE(copy.empty()) << "no Copy button";
-    l.click((int)copy.cx(), (int)copy.cy());
+    // "Copy" is the translucent button in the ROM box, its left edge 70 left of the box content's
+    // right edge (742 - 14 - 70 = 658); its label starts 12 further right.
+    auto copy_in = [](const Shot& s) { return column_runs(s, 662, 380, 560, grey_between(38, 58), 18); };
+    Shot card = l.shot_when([&](const Shot& s) { return copy_in(s).size() == 1u; });
+    auto copy = copy_in(card);
+    ASSERT_EQ(copy.size(), 1u) << "no Copy button";
+    l.click(664, (copy[0].first + copy[0].second) / 2);
     l.settle();
     const std::string text = run_on_display(l.display.name, VIGIL_CLIPBOARD_PROBE);
     EXPECT_EQ(text, "Morrowgate III - Vorlath's Bane (USA)");

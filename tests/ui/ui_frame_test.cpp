@@ -1,0 +1,285 @@
+// The menu frame in-process over a real (hidden) window with a GL 3.2 core context, Dear ImGui's
+// SDL and OpenGL3 back ends, our core as a real library and real files: the scale and the fonts,
+// the pictures, the gamepad Start key on home, and the volume's live gain. Each case runs in a
+// process of its own under ctest (the menus keep process-wide state).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/paths.h"
+#include "app/settings.h"
+#include "emu/emu.h"
+#include "platform/audio.h"
+#include "rom/rom.h"
+#include "test_support.h"
+#include "ui/actions.h"
+#include "ui/ui.h"
+#include "ui_support.h"
+#include "video/gl.h"
+
+namespace {
+
+class MenuFrame : public ::testing::Test {
+protected:
+    // Call first in a case that needs a display of its own (the scale cases).
+    void use_display(const std::string& screen, int dpi) {
+        display = std::make_unique<VirtualDisplay>(screen, dpi);
+        ASSERT_TRUE(display->ok());
+        setenv("DISPLAY", display->name.c_str(), 1);
+        // SDL 2 takes the DPI from RandR, which Xvfb reports without a size; the core X screen has it.
+        setenv("SDL_VIDEO_X11_XRANDR", "0", 1);
+    }
+
+    void start() {
+        set_pref_root(pref_root.path);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0)
+            << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("menus", 0, 0, 980, 800, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        ASSERT_TRUE(gl_renderer_init());
+        main_window = window;
+        ImGui::CreateContext();
+        ImGui_ImplSDL2_InitForOpenGL(window, context);
+        ImGui_ImplOpenGL3_Init("#version 150");
+        EXPECT_TRUE(ui_init());
+        started = true;
+    }
+
+    void TearDown() override {
+        if (!started) return;
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+        main_window = nullptr;
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+    }
+
+    // One main-loop frame of the menus; `mouse` (when set) replaces the pointer Dear ImGui sees.
+    void frame(const ImVec2* mouse = nullptr, bool down = false) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        if (mouse) {
+            ImGui::GetIO().MousePos = *mouse;
+            ImGui::GetIO().MouseDown[0] = down;
+        }
+        ImGui::NewFrame();
+        ui_draw();
+        ImGui::Render();
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        gl_clear_window(w, h);
+        if (app_state.screen == SCREEN_GAME) gl_draw_game_frame(w, h);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    // The back buffer as a top-row-first shot.
+    Shot read_back() {
+        Shot s;
+        SDL_GL_GetDrawableSize(window, &s.width, &s.height);
+        std::vector<uint8_t> raw((size_t)s.width * s.height * 4);
+        gl_read_pixels_rgba(s.width, s.height, raw.data());
+        s.rgba.resize(raw.size());
+        for (int y = 0; y < s.height; ++y)
+            std::memcpy(&s.rgba[(size_t)y * s.width * 4], &raw[(size_t)(s.height - 1 - y) * s.width * 4],
+                        (size_t)s.width * 4);
+        return s;
+    }
+
+    static void install_game() {
+        std::string error;
+        ASSERT_TRUE(rom_install_from_file(standin_base_rom(), error)) << error;
+    }
+
+    TempDir pref_root;
+    std::unique_ptr<VirtualDisplay> display;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool started = false;
+};
+
+struct ScaleCase {
+    const char* screen;
+    int dpi;
+    float scale;
+};
+
+class MenuScale : public MenuFrame, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
+    const ScaleCase c = GetParam();
+    use_display(c.screen, c.dpi);
+    start();
+    EXPECT_EQ(ui_font_atlas_builds(), 1) << "ui_init builds the atlas once";
+    app_state.screen = SCREEN_FIRST_RUN;
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_NEAR(ui_scale, c.scale, 0.001f);
+    EXPECT_EQ(applied_ui_scale, ui_scale);
+    // Scale 1: the atlas of ui_init is kept; any other scale: rebuilt once, at the first frame.
+    EXPECT_EQ(ui_font_atlas_builds(), c.scale == 1.0f ? 1 : 2);
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float s = c.scale;
+    EXPECT_NEAR(st.WindowPadding.x, 28 * s, 0.01);
+    EXPECT_NEAR(st.WindowPadding.y, 28 * s, 0.01);
+    EXPECT_NEAR(st.WindowRounding, 14 * s, 0.01);
+    EXPECT_NEAR(st.PopupRounding, 14 * s, 0.01);
+    EXPECT_NEAR(st.FramePadding.x, 12 * s, 0.01);
+    EXPECT_NEAR(st.FramePadding.y, 7 * s, 0.01);
+    EXPECT_NEAR(st.FrameRounding, 6 * s, 0.01);
+    EXPECT_NEAR(st.ItemSpacing.x, 10 * s, 0.01);
+    EXPECT_NEAR(st.ItemSpacing.y, 10 * s, 0.01);
+    EXPECT_NEAR(st.ScrollbarSize, 10 * s, 0.01);
+    EXPECT_NEAR(st.GrabMinSize, 16 * s, 0.01);
+    EXPECT_NEAR(st.GrabRounding, 8 * s, 0.01);
+    EXPECT_EQ(st.WindowBorderSize, 0.0f);
+    // Colours do not scale.
+    EXPECT_EQ(st.Colors[ImGuiCol_Button].x, 0.80f);
+    EXPECT_EQ(st.Colors[ImGuiCol_SliderGrab].y, 0.45f);
+    EXPECT_EQ(st.Colors[ImGuiCol_NavHighlight].w, 0.0f);
+    // Fonts at the pushed sizes times the scale; the body font is the IO's default.
+    ASSERT_NE(body_font, nullptr);
+    ASSERT_NE(title_font, nullptr);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, body_font);
+    EXPECT_FLOAT_EQ(body_font->FontSize, 16 * s);
+    EXPECT_FLOAT_EQ(title_font->FontSize, 30 * s);
+    for (float size : {11.f, 12.f, 13.f, 14.f, 15.f}) EXPECT_FLOAT_EQ(ui_font(body_font, size * s)->FontSize, size * s);
+    for (float size : {20.f, 24.f, 28.f}) EXPECT_FLOAT_EQ(ui_font(title_font, size * s)->FontSize, size * s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, MenuScale,
+                         ::testing::Values(ScaleCase{"1280x1024x24", 96, 1.0f}, ScaleCase{"2880x2880x24", 192, 2.0f}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& p) { return p.param.dpi == 96 ? "x1" : "x2"; });
+
+TEST_F(MenuFrame, TheBodyFontHasEveryCharacterTheTextsUse) {
+    start();
+    frame();
+    const ImWchar needed[] = {0x00E7, 0x00E3, 0x00ED, 0x00C1, 0x00D7, 0x00B7, 0x2014, 0x2026, 0x2190,
+                              0x2191, 0x2192, 0x2193, 0x25A1, 0x25B3, 0x25CB, 0x2713};
+    for (ImWchar c : needed)
+        EXPECT_NE(ui_font(body_font, 14)->FindGlyphNoFallback(c), nullptr) << "U+" << std::hex << (int)c;
+    for (ImWchar c : {0x00E7, 0x00E3, 0x00ED, 0x00C9})
+        EXPECT_NE(ui_font(title_font, 30)->FindGlyphNoFallback((ImWchar)c), nullptr) << "title U+" << std::hex << c;
+}
+
+TEST_F(MenuFrame, PicturesAreNearestFilteredTexturesOfTheirSize) {
+    start();
+    EXPECT_NE(background_texture.texture, 0u);
+    EXPECT_EQ(background_texture.width, 1280);
+    EXPECT_EQ(background_texture.height, 720);
+    EXPECT_NE(logo_texture.texture, 0u);
+    EXPECT_EQ(logo_texture.width, 600);
+    EXPECT_EQ(logo_texture.height, 330);
+    using GetTexParameteriv = void(APIENTRY*)(GLenum, GLenum, GLint*);
+    auto get = (GetTexParameteriv)SDL_GL_GetProcAddress("glGetTexParameteriv");
+    ASSERT_NE(get, nullptr);
+    for (GLuint t : {background_texture.texture, logo_texture.texture}) {
+        gl_functions.glBindTexture(GL_TEXTURE_2D, t);
+        GLint min = 0, mag = 0;
+        get(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        get(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        EXPECT_EQ(min, GL_NEAREST);
+        EXPECT_EQ(mag, GL_NEAREST);
+    }
+}
+
+TEST_F(MenuFrame, GamepadStartPlaysFromHomeUnlessAPopupIsOpen) {
+    start();
+    install_game();
+    app_state.screen = SCREEN_HOME;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_GameController* pad = SDL_GameControllerOpen(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
+    auto press_start = [&](bool down) {
+        SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_START, down ? 1 : 0);
+        SDL_JoystickUpdate();
+        frame();
+    };
+
+    // With the reset popup open, Start does nothing.
+    for (int i = 0; i < 3; ++i) frame();
+    app_state.play.reset_confirm = true;
+    frame();
+    press_start(true);
+    press_start(false);
+    EXPECT_EQ(app_state.screen, SCREEN_HOME);
+    app_state.play.reset_confirm = false;
+    for (int i = 0; i < 3; ++i) frame();
+
+    press_start(true);
+    EXPECT_EQ(app_state.screen, SCREEN_GAME) << app_state.fatal_error;
+    EXPECT_TRUE(app_state.play.started);
+    // Held, it does not act again: back home, the held button starts nothing.
+    app_state.screen = SCREEN_HOME;
+    frame();
+    frame();
+    EXPECT_EQ(app_state.screen, SCREEN_HOME);
+    press_start(false);
+    SDL_GameControllerClose(pad);
+    SDL_JoystickDetachVirtual(index);
+}
+
+TEST_F(MenuFrame, VolumeGainFollowsTheDragAndTheSettingsAreSavedOnRelease) {
+    start();
+    install_game();
+    app_state.screen = SCREEN_HOME;
+    ui_play();
+    ASSERT_NE(emu_audio_stream, nullptr) << app_state.fatal_error;
+    app_state.play.paused = true;
+    app_state.panel = PANEL_VIDEO_SOUND;
+    for (int i = 0; i < 4; ++i) frame();
+    // The grab (rose) of the slider at 80 %.
+    Shot s = read_back();
+    Box grab = find_pixels(s, 188, s.height / 2, 792, s.height, is_colour(rose, 10));
+    ASSERT_FALSE(grab.empty());
+    const std::string ini = pref_path() + "config.ini";
+    std::remove(ini.c_str());
+
+    ImVec2 p((float)grab.cx(), (float)grab.cy());
+    frame(&p, false);
+    frame(&p, true);
+    float last = Settings.volume;
+    for (int step = 1; step <= 5; ++step) {
+        p.x -= 40;
+        frame(&p, true);
+        EXPECT_LT(Settings.volume, last) << "step " << step;
+        EXPECT_FLOAT_EQ(platform_audio_gain(emu_audio_stream), Settings.volume) << "step " << step;
+        EXPECT_FALSE(file_exists(ini)) << "written while dragging";
+        last = Settings.volume;
+    }
+    frame(&p, false);
+    ASSERT_TRUE(file_exists(ini)) << "not written on release";
+    char want[16];
+    std::snprintf(want, sizeof want, "%.3f", Settings.volume);
+    EXPECT_EQ(ini_value(read_text(ini), "volume"), want);
+    std::remove(ini.c_str());
+    frame(&p, false);
+    frame(&p, false);
+    EXPECT_FALSE(file_exists(ini)) << "written again after the release";
+}
+
+}  // namespace
