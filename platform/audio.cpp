@@ -53,7 +53,9 @@ struct AudioDevice {
     PlatformAudioTap tap = nullptr;
     void* tap_userdata = nullptr;
 };
-static AudioDevice g_audio;
+// Never destroyed: a process may end with the device still open (no SDL_Quit), and SDL's audio
+// thread then keeps mixing while static objects are torn down.
+static AudioDevice& g_audio = *new AudioDevice;
 
 // The device format asked for; SDL may give another rate or channel count, which the streams'
 // converters then target. The sample format is always S16 (SDL converts on its side if needed).
@@ -203,9 +205,13 @@ static void close_device() {
 }
 
 // SDL_Quit (or quitting the audio subsystem) closes the device behind our back; the streams still
-// open then are orphans that play nowhere, and the next open starts a new device.
+// open then are orphans that play nowhere, and the next open starts a new device. A device that
+// was lost (disconnected) reads the same but is still open, and SDL keeps calling its callback:
+// it is closed first (which ends its thread; a no-op for a device SDL already closed), so no two
+// devices ever mix into the same buffers and the stream list is not changed under a running mixer.
 static void forget_lost_device() {
     if (g_audio.id && SDL_GetAudioDeviceStatus(g_audio.id) == SDL_AUDIO_STOPPED) {
+        SDL_CloseAudioDevice(g_audio.id);
         g_audio.id = 0;
         g_audio.streams.clear();
     }

@@ -87,8 +87,13 @@ Outcome run_dialog(const std::vector<std::string>& args, bool many, std::vector<
     platform_process_destroy(p);
     if (code == 1) return Outcome::kCancelled;
     if (code != 0) return Outcome::kFailed;
-    *paths = split_lines(answer);
-    if (!many && paths->size() > 1) paths->resize(1);
+    if (many) {
+        *paths = split_lines(answer);
+    } else {
+        // One path: the whole answer but its final line break, as a file name may hold one.
+        if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        paths->assign(answer.empty() ? 0 : 1, answer);
+    }
     return paths->empty() ? Outcome::kCancelled : Outcome::kChosen;
 }
 

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
@@ -91,7 +92,17 @@ void BM_StartupToFirstSwap(benchmark::State& state) {
         const pid_t pid = spawn_launcher(home, "0:shot=first;1:quit", {});
         bool seen = false;
         alignas(inotify_event) char buf[4096];
-        while (!seen) {
+        // A launcher that ends or hangs before its first frame must not block the run.
+        const auto deadline = start + std::chrono::seconds(60);
+        int status = 0;
+        bool reaped = false;
+        while (!seen && std::chrono::steady_clock::now() < deadline) {
+            pollfd pfd = {fd, POLLIN, 0};
+            if (poll(&pfd, 1, 100) <= 0) {
+                if (reaped) break;  // it ended, and no event came after that
+                if (waitpid(pid, &status, WNOHANG) == pid) reaped = true;  // one more look
+                continue;
+            }
             const ssize_t n = read(fd, buf, sizeof buf);
             if (n <= 0) break;
             for (ssize_t off = 0; off < n;) {
@@ -101,8 +112,14 @@ void BM_StartupToFirstSwap(benchmark::State& state) {
             }
         }
         const auto end = std::chrono::steady_clock::now();
-        int status = 0;
-        waitpid(pid, &status, 0);
+        for (int i = 0; !reaped && seen && i < 1500; ++i) {  // it quits in its next iteration
+            reaped = waitpid(pid, &status, WNOHANG) == pid;
+            if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         close(fd);
         if (!seen || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("the launcher did not reach its first frame");

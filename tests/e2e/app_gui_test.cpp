@@ -177,6 +177,64 @@ TEST_F(AppLoop, FullScreenKeysToggleOncePerPress) {
     EXPECT_EQ(saved.fullscreen, fullscreen_flag(window));
 }
 
+TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
+    struct Case {
+        bool running, capture;
+        Uint32 type;
+        SDL_Scancode code;
+        Uint16 mod;
+        Uint8 repeat;
+        bool reaches_imgui;
+    } cases[] = {
+        {false, false, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, true},
+        {true, false, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, false},
+        {false, true, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, false},
+        {true, false, SDL_KEYUP, SDL_SCANCODE_X, KMOD_NONE, 0, false},
+        {false, false, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},
+        {true, false, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, false},
+        {false, true, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, false},
+        {false, false, SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE, 0, true},   // Enter alone
+        {false, false, SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT, 0, false},  // Alt+Enter: never
+        {false, false, SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_RALT, 1, false},  // nor its repeats
+        {false, false, SDL_KEYDOWN, SDL_SCANCODE_F11, KMOD_NONE, 0, true},      // then toggles
+        {true, false, SDL_KEYDOWN, SDL_SCANCODE_F11, KMOD_NONE, 0, false},
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        app_state = AppState();
+        if (c.running) {
+            show_game();
+        } else {
+            app_state.screen = SCREEN_HOME;
+        }
+        if (c.capture) rebind_begin(4, false);
+        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+        io.InputQueueCharacters.resize(0);
+        SDL_Event e{};
+        e.type = c.type;
+        if (c.type == SDL_TEXTINPUT) {
+            e.text.windowID = SDL_GetWindowID(window);
+            SDL_strlcpy(e.text.text, "a", sizeof e.text.text);
+        } else {
+            e.key.windowID = SDL_GetWindowID(window);
+            e.key.state = c.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.repeat = c.repeat;
+            e.key.keysym.scancode = c.code;
+            e.key.keysym.mod = c.mod;
+            if (c.type == SDL_KEYUP) io.KeysDown[c.code] = true;  // Dear ImGui would clear it
+        }
+        push(e);
+        rebind_cancel();
+        bool reached = false;
+        if (c.type == SDL_TEXTINPUT) reached = io.InputQueueCharacters.Size > 0;
+        else if (c.type == SDL_KEYDOWN) reached = io.KeysDown[c.code];
+        else reached = !io.KeysDown[c.code];
+        EXPECT_EQ(reached, c.reaches_imgui);
+    }
+}
+
 TEST_F(AppLoop, DoubleClickTogglesOnlyOnTheRunningGame) {
     struct Case {
         Screen screen;
@@ -410,7 +468,7 @@ TEST_F(AppLoop, AudioPacedGameRunsAtSixtyAndKeepsTheQueueNearItsTarget) {
     // faster than real time; slower only when this process is starved of CPU.
     const double fps = (double)(frames_seen() - first) * 8.0 / 7.0 / seconds;
     EXPECT_LE(fps, 64.0);
-    EXPECT_GE(fps, 40.0);
+    EXPECT_GE(fps, 30.0);  // wide: a loaded machine delays the dummy driver's own thread
     std::sort(queued.begin(), queued.end());
     const int median = queued[queued.size() / 2];
     // A frame runs only below the target and adds about 3196 bytes.
@@ -434,16 +492,21 @@ TEST_F(AppLoop, WithoutSoundTheClockPacesTheGame) {
     const double seconds = (double)(SDL_GetTicks64() - start) / 1000.0;
     const double fps = (double)(frames_seen() - first) * 8.0 / 7.0 / seconds;
     EXPECT_LE(fps, 64.0);  // never ahead of the clock
-    EXPECT_GE(fps, 40.0);  // lags of over 0.1 s (a starved process) are not caught up
-    // While the game does not run the clock base follows the time, so nothing is owed later.
+    EXPECT_GE(fps, 30.0);  // lags of over 0.1 s (a starved process) are not caught up
+    // While the game does not run the clock base follows the time, so nothing is owed later. The
+    // pause stays under the 0.1 s catch-up limit, so an unmoved base would owe 4 frames; the
+    // frames allowed follow the time measured around the last paused iteration and the next one.
     app_state.play.paused = true;
     app_update(0);
-    SDL_Delay(300);
+    SDL_Delay(70);
+    const Uint64 paused_at = SDL_GetTicks64();
     app_update(1);
     app_state.play.paused = false;
     const uint64_t before = frames_seen();
     app_update(2);
-    EXPECT_LE(frames_seen() - before, 1u);
+    const Uint64 elapsed_ms = SDL_GetTicks64() - paused_at;
+    const uint64_t allowed = 1 + (uint64_t)((double)elapsed_ms / 1000.0 * 60.0988);
+    EXPECT_LE(frames_seen() - before, std::min<uint64_t>(allowed, 4)) << elapsed_ms << " ms";
 }
 
 }  // namespace

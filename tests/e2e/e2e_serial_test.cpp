@@ -40,7 +40,12 @@ std::string find_window(const std::string& title, pid_t pid = 0) {
 TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     LauncherHome home;
     home.install();
-    const pid_t pid = launcher_spawn(home.run("0:play"));
+    LauncherRun run = home.run("0:play");
+    // Each input below first takes the focus back from other tests' windows; SDL drops a click
+    // that comes within 10 ms of a focus change unless told otherwise, which would turn a
+    // double click into a single one.
+    run.env["SDL_MOUSE_FOCUS_CLICKTHROUGH"] = "1";
+    const pid_t pid = launcher_spawn(run);
     const std::string id = find_window("Morrowgate III - The Vigil of Embers", pid);
     if (id.empty()) {
         ADD_FAILURE() << "no launcher window";

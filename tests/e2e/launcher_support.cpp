@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,21 +73,30 @@ pid_t launcher_spawn(const LauncherRun& run) {
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own, so that a timeout also ends what the launcher started (SDL's
+        // message-box helper, the recorder child), and an end with the test process.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(125);
         if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     EXPECT_GT(pid, 0) << "fork failed";
+    if (pid > 0) setpgid(pid, pid);  // also here: the group exists before any kill below
     return pid;
 }
 
 int launcher_wait(pid_t pid, int timeout_ms, bool kill_on_timeout) {
+    if (pid <= 0) return -1;  // never waitpid(-1) or kill(-1)
     int status = 0;
     const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout_ms);
     if (!ended && !kill_on_timeout) return -1;
     if (!ended) {
+        kill(-pid, SIGKILL);  // the launcher's whole group: no helper outlives the test
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;

@@ -39,7 +39,8 @@ std::string standin_base_rom();
 // Starts the launcher; returns its pid (fails the test on error).
 pid_t launcher_spawn(const LauncherRun& run);
 // Waits up to timeout_ms for the process: its exit code, 128 + signal, or -1 after a timeout (the
-// process is then killed, unless `kill_on_timeout` is false).
+// process and everything it started are then killed, unless `kill_on_timeout` is false) or for
+// a pid that fork did not give.
 int launcher_wait(pid_t pid, int timeout_ms, bool kill_on_timeout = true);
 int launcher_run(const LauncherRun& run, int timeout_ms = 60000);
 

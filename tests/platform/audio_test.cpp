@@ -1,6 +1,7 @@
 // Audio streams on SDL's dummy driver, which consumes at real-time speed and plays nothing. The mixed
 // output is read through the audio tap.
 #include "platform/audio.h"
+#include "platform/process.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -342,6 +343,18 @@ TEST_F(Audio, NewDeviceAfterAudioRestart) {
     destroy(s);
     EXPECT_EQ(platform_audio_device_rate(), 0);
     EXPECT_EQ(platform_audio_queued(old2), bytes_old);
+}
+
+// A process may end with a stream still playing and SDL never quit; SDL's audio thread then keeps
+// mixing while the program's static objects are torn down, and must find nothing freed.
+TEST(AudioExit, EndingTheProcessWithAStreamPlaying) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    PlatformProcess* p = platform_process_spawn({VIGIL_AUDIO_EXIT_HELPER});
+    ASSERT_NE(p, nullptr);
+    int code = -200;
+    ASSERT_TRUE(platform_process_wait(p, true, &code));
+    platform_process_destroy(p);
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A child for the process tests: "exit N", "sleep MS", "echo ARGS..." (each argument followed by a
 // NUL byte, so any character survives), "stdin" (prints how many bytes standard input held),
-// "touch-after MS PATH" (creates PATH after MS milliseconds).
+// "touch-after MS PATH" (creates PATH after MS milliseconds). Started under the name "zenity" or
+// "kdialog" it stands in for a dialog program: it writes its arguments (each followed by a NUL
+// byte) to the file $VIGIL_FAKE_ARGS, prints $VIGIL_FAKE_ANSWER and exits with $VIGIL_FAKE_CODE.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,22 @@
 
 static void sleep_ms(const char* ms) { std::this_thread::sleep_for(std::chrono::milliseconds(atoi(ms))); }
 
+static int fake_dialog(int argc, char** argv) {
+    const char* args = getenv("VIGIL_FAKE_ARGS");
+    const char* answer = getenv("VIGIL_FAKE_ANSWER");
+    const char* code = getenv("VIGIL_FAKE_CODE");
+    FILE* f = args ? fopen(args, "wb") : nullptr;
+    if (!f) return 102;
+    for (int i = 1; i < argc; i++) fwrite(argv[i], 1, strlen(argv[i]) + 1, f);
+    fclose(f);
+    if (answer) fputs(answer, stdout);
+    return code ? atoi(code) : 0;
+}
+
 int main(int argc, char** argv) {
+    const char* base = strrchr(argv[0], '/');
+    base = base ? base + 1 : argv[0];
+    if (!strcmp(base, "zenity") || !strcmp(base, "kdialog")) return fake_dialog(argc, argv);
     if (argc < 2) return 100;
     const char* mode = argv[1];
     if (!strcmp(mode, "exit") && argc == 3) return atoi(argv[2]);

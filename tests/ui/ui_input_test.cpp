@@ -88,6 +88,17 @@ TEST(MenusLive, ArrowsMoveTheFocusAndEnterPressesTheEntry) {
     EXPECT_FALSE(panel_open(s3)) << "Escape did not close the panel";
 }
 
+TEST(MenusLive, QuitEntryEndsTheLauncher) {
+    LiveLauncher l;
+    ASSERT_TRUE(l.ok());
+    ASSERT_TRUE(on_home(l.shot_when(on_home)));
+    for (int i = 0; i < 3; ++i) l.key("Down");  // Play, Controls, Video and sound, Quit
+    l.key("Return");
+    EXPECT_EQ(l.wait_exit(10000), 0);
+    // Settings are written at the end.
+    EXPECT_NE(ini_value(l.config(), "volume"), "");
+}
+
 class EnterKeys : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EnterKeys, WithTheCursorHiddenEnterStartsTheGameAndEscapePauses) {
@@ -147,6 +158,82 @@ TEST(MenusLive, RebindByClickAndKeyThenRestoreDefaultsAndClickOutside) {
     l.click(60, H / 2);
     Shot closed = l.fresh_shot();
     EXPECT_FALSE(panel_open(closed));
+}
+
+TEST(MenusLive, DirectionControllerFieldsCannotBeClickedAndDoneCancelsTheCapture) {
+    LiveLauncher l("3:controls");
+    ASSERT_TRUE(l.ok());
+    Shot s0 = l.shot_when(panel_open);
+    auto pads = field_rows(s0, 789);
+    ASSERT_EQ(pads.size(), 8u);
+    const int up_row = (pads[0].first + pads[0].second) / 2;
+    // "D-pad / stick" starts no capture: the status line stays white.
+    l.click(700, up_row);
+    Shot s1 = l.fresh_shot();
+    EXPECT_FALSE(near_colour(s1.at(700, up_row), crimson, 12));
+    EXPECT_TRUE(find_pixels(s1, 188, pads[7].second + 2, 600, H, is_colour(rose, 20)).empty());
+
+    // A capture on B's controller field, then "Done": the panel closes and the capture ends.
+    const int b_row = (pads[4].first + pads[4].second) / 2;
+    l.click(700, b_row);
+    Shot s2 = l.fresh_shot();
+    EXPECT_TRUE(near_colour(s2.at(700, b_row), crimson, 12)) << "no capture on B's controller field";
+    Box done = find_pixels(s2, 600, 0, W, pads[0].first, is_colour(crimson, 10));
+    ASSERT_FALSE(done.empty());
+    l.click((int)done.cx(), (int)done.cy());
+    Shot s3 = l.fresh_shot();
+    EXPECT_FALSE(panel_open(s3));
+    // A key now binds nothing.
+    l.key("q");
+    l.settle();
+    EXPECT_EQ(l.config().find("key."), std::string::npos) << l.config();
+}
+
+TEST(MenusLive, EscapeEndsTheCaptureFirstThenThePanel) {
+    LiveLauncher l("3:controls");
+    ASSERT_TRUE(l.ok());
+    Shot s0 = l.shot_when(panel_open);
+    auto keys = field_rows(s0, 400);
+    ASSERT_EQ(keys.size(), 8u);
+    const int row = (keys[6].first + keys[6].second) / 2;
+    l.click(400, row);
+    ASSERT_TRUE(near_colour(l.fresh_shot().at(400, row), crimson, 12));
+    l.key("Escape");
+    Shot s1 = l.fresh_shot();
+    EXPECT_TRUE(panel_open(s1)) << "the first Escape closed the panel";
+    EXPECT_FALSE(near_colour(s1.at(400, row), crimson, 12)) << "the capture goes on";
+    l.key("Escape");
+    EXPECT_FALSE(panel_open(l.fresh_shot())) << "the second Escape did not close the panel";
+    EXPECT_EQ(l.config().find("key.select"), std::string::npos);
+}
+
+TEST(MenusLive, ResetPopupFocusesCancelAndConfirmingReturnsToTheGame) {
+    LiveLauncher l("3:play;40:pause");
+    ASSERT_TRUE(l.ok());
+    Shot paused = l.shot_when(pause_title_shown);
+    ASSERT_TRUE(pause_title_shown(paused));
+    // Continue, Controls, Video and sound, Full screen, Reset: four steps down.
+    for (int i = 0; i < 4; ++i) l.key("Down");
+    l.key("Return");
+    auto popup_buttons = [](const Shot& s) { return find_pixels(s, 270, 0, 710, H, is_colour(crimson, 10)); };
+    Shot popup = l.shot_when([&](const Shot& s) { return !popup_buttons(s).empty(); });
+    Box reset = popup_buttons(popup);
+    ASSERT_FALSE(reset.empty()) << "no reset popup";
+    // Enter acts on Cancel, which holds the focus: the popup closes, the game stays paused.
+    l.key("Return");
+    Shot cancelled = l.fresh_shot();
+    EXPECT_TRUE(popup_buttons(cancelled).empty()) << "the popup is still open";
+    EXPECT_TRUE(pause_title_shown(cancelled));
+
+    // Open it again by mouse and confirm: straight back to the running game.
+    l.key("Return");  // the focus is still on the pause menu's Reset entry
+    Shot again = l.shot_when([&](const Shot& s) { return !popup_buttons(s).empty(); });
+    reset = popup_buttons(again);
+    ASSERT_FALSE(reset.empty());
+    l.click((int)reset.cx(), (int)reset.cy());
+    Shot running = l.fresh_shot();
+    EXPECT_FALSE(pause_title_shown(running)) << "still paused";
+    EXPECT_TRUE(popup_buttons(running).empty());
 }
 
 long long mtime(const std::string& path) {

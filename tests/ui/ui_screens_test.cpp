@@ -367,6 +367,30 @@ TEST_P(Screens, ErrorPopupWhenTheGameCannotStart) {
     EXPECT_NEAR(title.x0, 298, 3);
 }
 
+// A display scale of 2 (an X screen at 192 dpi): the window and every menu length double.
+TEST(ScreensScale, TwoDoublesTheWindowAndThePanel) {
+    VirtualDisplay display("2880x2880x24", 192);
+    ASSERT_TRUE(display.ok());
+    LauncherHome home;
+    home.install();
+    LauncherRun r = home.run("10:video;40:shot=video;41:quit");
+    r.env["DISPLAY"] = display.name;
+    r.env["SDL_VIDEO_X11_XRANDR"] = "0";  // SDL 2 reads the DPI from the core X screen then
+    ASSERT_EQ(launcher_run(r, 90000), 0);
+    Shot s = load_shot(home.shots() + "/video.bmp");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.width, 2 * W);
+    EXPECT_EQ(s.height, 2 * H);
+    // Panel 1320 wide, centred: content from 320 + 56 to 1640 - 56; "Done" ends at the right edge.
+    Box done = find_pixels(s, 1200, 0, s.width, 800, is_colour(crimson, 10));
+    ASSERT_FALSE(done.empty());
+    EXPECT_NEAR(done.x1, 1584, 3);
+    // The TV switch, on: 80 x 44, at the content's right edge.
+    auto on = column_runs(s, 1584 - 64, 500, s.height, is_colour(crimson, 12), 20);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_NEAR(on[0].second - on[0].first, 42, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lang, Screens, ::testing::ValuesIn(langs),
                          [](const ::testing::TestParamInfo<Lang>& p) { return std::string(p.param.name); });
 

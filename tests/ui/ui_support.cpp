@@ -196,6 +196,11 @@ int LiveLauncher::stop() {
     return stopped_code;
 }
 
+int LiveLauncher::wait_exit(int timeout_ms) {
+    if (pid > 0 && stopped_code == -2) stopped_code = launcher_wait(pid, timeout_ms);
+    return stopped_code;
+}
+
 std::string LiveLauncher::xdotool(const std::string& args) {
     std::string a = args;
     for (size_t at; (at = a.find("%w")) != std::string::npos;) a.replace(at, 2, window);

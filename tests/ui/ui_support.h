@@ -88,6 +88,8 @@ public:
     void settle();
     // Ends the launcher (SIGTERM, which SDL turns into a quit) and returns its exit code.
     int stop();
+    // Waits for the launcher to end by itself: its exit code, or -1 after the time (then killed).
+    int wait_exit(int timeout_ms);
 
     std::string config() const;  // config.ini's text ("" when absent)
 

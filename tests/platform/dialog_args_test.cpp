@@ -1,0 +1,104 @@
+// The open-file dialog's side of the conversation with its program, through a stand-in program
+// under the name "zenity" or "kdialog": the arguments it gets (the two filters), and how its
+// answer and exit code become the callback's list. The real programs are driven in dialog_test.
+#include "platform/dialog.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Answer {
+    std::mutex m;
+    std::condition_variable cv;
+    bool called = false;
+    bool null_list = false;
+    int filter = 0;
+    std::vector<std::string> files;
+};
+
+void answer_callback(void* userdata, const char* const* files, int filter) {
+    Answer* a = static_cast<Answer*>(userdata);
+    std::lock_guard<std::mutex> hold(a->m);
+    a->called = true;
+    a->null_list = files == nullptr;
+    a->filter = filter;
+    for (; files && *files; files++) a->files.push_back(*files);
+    a->cv.notify_all();
+}
+
+std::vector<std::string> split_nul(const std::vector<uint8_t>& bytes) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (uint8_t b : bytes) {
+        if (b == 0) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += (char)b;
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char* program;  // the only dialog program on PATH
+    const char* answer;   // what it prints
+    const char* code;     // its exit code
+    bool null_list;
+    std::vector<std::string> files;
+};
+
+}  // namespace
+
+TEST(DialogProgram, ArgumentsAndAnswers) {
+    const std::vector<std::string> zenity_args = {"--file-selection", "--file-filter=ROM (.nes, .zip) | *.nes *.zip",
+                                                  "--file-filter=* | *"};
+    const std::vector<std::string> kdialog_args = {"--getopenfilename", ".", "*.nes *.zip|ROM (.nes, .zip)\n*|*"};
+    const Case cases[] = {
+        {"zenity", "/roms/my game.nes\n", "0", false, {"/roms/my game.nes"}},
+        {"zenity", "", "1", false, {}},                                        // cancelled
+        {"zenity", "", "5", true, {}},                                         // failed: an error
+        {"zenity", "/roms/line\nbreak.nes\n", "0", false, {"/roms/line\nbreak.nes"}},  // a name may hold a line break
+        {"kdialog", "/roms/other.zip\n", "0", false, {"/roms/other.zip"}},
+        {"kdialog", "", "1", false, {}},
+    };
+    const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const Case& c = cases[i];
+        TempDir bin;
+        ASSERT_EQ(symlink(VIGIL_PLATFORM_CHILD, (bin.path + c.program).c_str()), 0);
+        setenv("PATH", bin.path.c_str(), 1);
+        setenv("VIGIL_FAKE_ARGS", (bin.path + "args").c_str(), 1);
+        setenv("VIGIL_FAKE_ANSWER", c.answer, 1);
+        setenv("VIGIL_FAKE_CODE", c.code, 1);
+        Answer answer;
+        {
+            // The caller's filter texts are gone as soon as the call returns.
+            std::vector<std::string> texts = {"ROM (.nes, .zip)", "nes;zip", "*", "*"};
+            std::vector<PlatformDialogFilter> filters = {{texts[0].c_str(), texts[1].c_str()},
+                                                         {texts[2].c_str(), texts[3].c_str()}};
+            platform_show_open_file_dialog(answer_callback, &answer, filters.data(), 2, nullptr, false);
+            for (std::string& t : texts) t.assign(t.size(), 'X');
+        }
+        std::unique_lock<std::mutex> hold(answer.m);
+        bool called = answer.cv.wait_for(hold, std::chrono::seconds(20), [&] { return answer.called; });
+        setenv("PATH", saved_path.c_str(), 1);
+        ASSERT_TRUE(called);  // (on a timeout the worker would outlive `answer`: stop here)
+        EXPECT_EQ(answer.null_list, c.null_list);
+        EXPECT_EQ(answer.files, c.files);
+        EXPECT_EQ(answer.filter, -1);  // neither program tells which filter was in use
+        EXPECT_EQ(split_nul(slurp(bin.path + "args")),
+                  std::string(c.program) == "zenity" ? zenity_args : kdialog_args);
+    }
+}
