@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "app/paths.h"
 #include "test_support.h"
@@ -78,6 +81,47 @@ TEST_F(PathsTest, FailedTemporarySaveLeavesOldContent) {
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
     // A folder that does not exist.
     EXPECT_FALSE(write_file_atomic(dir.path + "no/such/dir/f", "x", 1));
+}
+
+TEST_F(PathsTest, FailedRenameKeepsTheNewContentInTmp) {
+    // A folder that is not empty under the target's name cannot be renamed over.
+    const std::string p = dir.path + "taken";
+    ASSERT_EQ(mkdir(p.c_str(), 0700), 0);
+    spit(p + "/inside", "x");
+    EXPECT_FALSE(write_file_atomic(p, "new", 3));
+    EXPECT_EQ(slurp(p + ".tmp"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_EQ(slurp(p + "/inside"), (std::vector<uint8_t>{'x'}));
+}
+
+// The new content replaces the old in one step: someone looking at the file while it is rewritten
+// always finds a whole file, the old one or the new one, and never no file at all.
+TEST_F(PathsTest, ReplacementNeverLeavesTheNameEmpty) {
+    const std::string p = dir.path + "watched.bin";
+    const std::string a(512, 'a'), b(512, 'b');
+    ASSERT_TRUE(write_file_atomic(p, a.data(), a.size()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> missing{0}, torn{0}, looks{0};
+    std::thread watcher([&] {
+        while (!stop) {
+            std::vector<uint8_t> bytes;
+            if (!read_file(p, bytes)) {
+                missing++;
+            } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
+                       std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {
+                torn++;
+            }
+            looks++;
+        }
+    });
+    for (int i = 0; i < 100; i++) {
+        const std::string& next = i % 2 ? a : b;
+        EXPECT_TRUE(write_file_atomic(p, next.data(), next.size()));
+    }
+    while (looks < 200) std::this_thread::yield();
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(PathsFallback, NoPrefFolderGivesDotSlash) {

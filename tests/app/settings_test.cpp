@@ -90,6 +90,25 @@ TEST(Settings, Bindings) {
                                       "key.=5\nkey.UP=82\nkey.up=44\npad.a=1\npad.b=-2\npad.x=-2147483648\njoy.b=-1\n");
 }
 
+// Binding values: atof's reading (hexadecimal, infinity, not-a-number, trailing text), then
+// truncation toward zero into 32 bits, where what does not fit gives -2147483648.
+TEST(Settings, BindingTruncation) {
+    const struct {
+        const char* value;
+        int32_t expect;
+    } cases[] = {
+        {"2147483647.9", 2147483647}, {"2147483648", INT32_MIN},  {"-2147483648.9", INT32_MIN},
+        {"-2147483649", INT32_MIN},   {"-2147483647.5", -2147483647}, {"nan", INT32_MIN},
+        {"-inf", INT32_MIN},          {"infinity", INT32_MIN},    {"0x1p4", 16},
+        {"0x7fffffff", 2147483647},   {" \t-3.9x", -3},          {"+5", 5},
+        {"1e", 1},                    {"0x", 0},                  {"", 0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SettingsRecord s = parse(std::string("joy.a=") + cases[i].value + "\n");
+        EXPECT_EQ(s.joy.at("a"), cases[i].expect) << "case " << i << ": " << cases[i].value;
+    }
+}
+
 TEST(Settings, SaveOrderAndExample) {
     SettingsRecord s;
     for (const char* name : {"up", "start", "select", "right", "left", "down", "b", "a"}) s.joy[name] = 3;
@@ -99,6 +118,10 @@ TEST(Settings, SaveOrderAndExample) {
     EXPECT_EQ(settings_format(s), std::string(kDefaults) +
                                       "key.a=22\nkey.start=44\npad.b=2\njoy.a=3\njoy.b=3\njoy.down=3\njoy.left=3\n"
                                       "joy.right=3\njoy.select=3\njoy.start=3\njoy.up=3\n");
+    // Names order by unsigned bytes: a byte above 0x7F comes after every ASCII letter.
+    SettingsRecord u;
+    for (const char* name : {"z", "\xc3\xa9", "A", "a"}) u.key[name] = 1;
+    EXPECT_EQ(settings_format(u), std::string(kDefaults) + "key.A=1\nkey.a=1\nkey.z=1\nkey.\xc3\xa9=1\n");
 }
 
 TEST(Settings, FileRoundTrip) {
@@ -114,7 +137,8 @@ TEST(Settings, FileRoundTrip) {
     s.volume = 0.3333f;
     s.key["a"] = 22;
     settings_save(s);
-    EXPECT_EQ(slurp(ini).size(), settings_format(s).size());
+    const std::vector<uint8_t> written = slurp(ini);
+    EXPECT_EQ(std::string(written.begin(), written.end()), settings_format(s));
     SettingsRecord back;
     back.key["keep"] = 1;  // nothing is emptied before loading
     settings_load(back);

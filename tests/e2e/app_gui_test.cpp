@@ -2,9 +2,12 @@
 // event queue, Dear ImGui's SDL back end, our core as a real library and real files in a
 // temporary preferences folder. Each case runs in a process of its own under ctest.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
@@ -16,6 +19,7 @@
 #include "app/test_mode.h"
 #include "emu/emu.h"
 #include "input/input.h"
+#include "music/music.h"
 #include "platform/audio.h"
 #include "rom/rom.h"
 #include "test_support.h"
@@ -440,6 +444,103 @@ TEST_F(AppLoop, DialogAnswerWaitsForTheMenuFrame) {
     EXPECT_TRUE(pending_path.empty());
     EXPECT_FALSE(app_state.install_error.empty());
     ui_take_rom_path(nullptr);  // ignored
+}
+
+// A silent two-second "menu.wav": 48000 Hz, 16-bit stereo.
+void write_menu_wav() {
+    const uint32_t frames = 96000, data = frames * 4;
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += (char)(v >> (8 * i) & 0xFF); };
+    auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) wav += (char)(v >> (8 * i) & 0xFF); };
+    u32(36 + data);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(2);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(16);
+    wav += "data";
+    u32(data);
+    wav += std::string(data, '\0');
+    spit(menu_music_path(), wav);
+}
+
+TEST_F(AppLoop, TitleMusicPlaysOffTheGameScreenAndRewindsOnEachEntry) {
+    write_menu_wav();
+    auto set_pos = [](uint64_t frame) {
+        platform_audio_lock(music_stream);
+        music_pos = frame;
+        platform_audio_unlock(music_stream);
+    };
+    auto pos = [] {
+        platform_audio_lock(music_stream);
+        const uint64_t frame = music_pos;
+        platform_audio_unlock(music_stream);
+        return frame;
+    };
+    app_state.screen = SCREEN_HOME;
+    app_loop_begin();
+    app_update(0);
+    ASSERT_TRUE(music_loaded) << "menu.wav not loaded";
+    EXPECT_TRUE(music_playing);
+    for (int entry = 0; entry < 2; ++entry) {
+        SCOPED_TRACE(testing::Message() << "entry " << entry);
+        set_pos(90000);
+        app_state.screen = SCREEN_GAME;
+        app_update(1);  // entering the game screen: rewound, then paused
+        EXPECT_FALSE(music_playing);
+        EXPECT_LT(pos(), 48000u);  // the audio thread may take one buffer before the pause
+        set_pos(70000);
+        app_update(2);  // still on it: no second rewind
+        EXPECT_EQ(pos(), 70000u);
+        app_state.screen = SCREEN_HOME;
+        app_update(3);
+        EXPECT_TRUE(music_playing);
+    }
+    push_window(SDL_WINDOWEVENT_FOCUS_LOST);  // outside test mode the menus go silent
+    app_update(4);
+    EXPECT_FALSE(music_playing);
+    music_discard();
+}
+
+TEST_F(AppLoop, PendingPathIsInstalledWithTheMutexHeld) {
+    // The chosen "file" is a pipe: the installer's read waits in it until this test's helper
+    // thread has looked at the mutex, and ends when the helper closes its end.
+    const std::string fifo = pref_path() + "dialog.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::lock_guard<std::mutex> lock(ui_mutex);
+        pending_path = fifo;
+    }
+    bool reader_seen = false, held = false;
+    std::thread helper([&] {
+        // Opening without blocking succeeds only once the installer has the pipe open to read.
+        int fd = -1;
+        for (int i = 0; i < 1000 && fd < 0; ++i) {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (fd < 0) return;
+        reader_seen = true;
+        if (ui_mutex.try_lock()) {
+            ui_mutex.unlock();
+        } else {
+            held = true;
+        }
+        const char junk[] = "not a ROM";
+        EXPECT_EQ(write(fd, junk, sizeof junk), (ssize_t)sizeof junk);
+        close(fd);
+    });
+    ui_take_pending_path();
+    helper.join();
+    std::remove(fifo.c_str());
+    ASSERT_TRUE(reader_seen) << "the pending path was not read";
+    EXPECT_TRUE(held) << "the installation ran without the mutex";
+    EXPECT_TRUE(pending_path.empty());
+    EXPECT_FALSE(app_state.install_error.empty());
 }
 
 // Emulator frames counted through the core's pictures: every 8th frame is a repeat.

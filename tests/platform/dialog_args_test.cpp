@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -82,22 +83,24 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
         setenv("VIGIL_FAKE_ARGS", (bin.path + "args").c_str(), 1);
         setenv("VIGIL_FAKE_ANSWER", c.answer, 1);
         setenv("VIGIL_FAKE_CODE", c.code, 1);
-        Answer answer;
+        std::unique_ptr<Answer> answer(new Answer);
         {
             // The caller's filter texts are gone as soon as the call returns.
             std::vector<std::string> texts = {"ROM (.nes, .zip)", "nes;zip", "*", "*"};
             std::vector<PlatformDialogFilter> filters = {{texts[0].c_str(), texts[1].c_str()},
                                                          {texts[2].c_str(), texts[3].c_str()}};
-            platform_show_open_file_dialog(answer_callback, &answer, filters.data(), 2, nullptr, false);
+            platform_show_open_file_dialog(answer_callback, answer.get(), filters.data(), 2, nullptr, false);
             for (std::string& t : texts) t.assign(t.size(), 'X');
         }
-        std::unique_lock<std::mutex> hold(answer.m);
-        bool called = answer.cv.wait_for(hold, std::chrono::seconds(20), [&] { return answer.called; });
+        std::unique_lock<std::mutex> hold(answer->m);
+        bool called = answer->cv.wait_for(hold, std::chrono::seconds(20), [&] { return answer->called; });
+        hold.unlock();
         setenv("PATH", saved_path.c_str(), 1);
-        ASSERT_TRUE(called);  // (on a timeout the worker would outlive `answer`: stop here)
-        EXPECT_EQ(answer.null_list, c.null_list);
-        EXPECT_EQ(answer.files, c.files);
-        EXPECT_EQ(answer.filter, -1);  // neither program tells which filter was in use
+        if (!called) answer.release();  // the worker may still call back: its record stays
+        ASSERT_TRUE(called);
+        EXPECT_EQ(answer->null_list, c.null_list);
+        EXPECT_EQ(answer->files, c.files);
+        EXPECT_EQ(answer->filter, -1);  // neither program tells which filter was in use
         EXPECT_EQ(split_nul(slurp(bin.path + "args")),
                   std::string(c.program) == "zenity" ? zenity_args : kdialog_args);
     }

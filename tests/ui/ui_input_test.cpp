@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -215,7 +218,12 @@ TEST(MenusLive, ResetPopupFocusesCancelAndConfirmingReturnsToTheGame) {
     // Continue, Controls, Video and sound, Full screen, Reset: four steps down.
     for (int i = 0; i < 4; ++i) l.key("Down");
     l.key("Return");
-    auto popup_buttons = [](const Shot& s) { return find_pixels(s, 270, 0, 710, H, is_colour(crimson, 10)); };
+    // The popup's confirm button: crimson, with the translucent Cancel at the content's left (298).
+    auto popup_buttons = [](const Shot& s) {
+        Box b = find_pixels(s, 380, 300, 710, 500, is_colour(crimson, 10));
+        if (b.empty() || !grey_between(38, 60)(s.at(303, (int)b.cy()))) return Box();
+        return b;
+    };
     Shot popup = l.shot_when([&](const Shot& s) { return !popup_buttons(s).empty(); });
     Box reset = popup_buttons(popup);
     ASSERT_FALSE(reset.empty()) << "no reset popup";
@@ -373,7 +381,7 @@ TEST(MenusLive, FirstRunThroughTheFileDialog) {
     bool green = false, home = false;
     const auto end = clock::now() + std::chrono::seconds(15);
     while (clock::now() < end && !home) {
-        Shot s = l.fresh_shot();
+        Shot s = l.next_shot();
         if (!s.ok()) break;
         if (!green && !find_pixels(s, 238, 300, 742, H, is_colour(verified_green, 20)).empty()) {
             green = true;
@@ -395,7 +403,11 @@ TEST(MenusLive, FirstRunThroughTheFileDialog) {
 TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
     LiveLauncher l("", {}, {}, false);
     ASSERT_TRUE(l.ok());
-    const std::string wrong = l.home.dir.path + "wrong.nes";
+    // In a small folder of the build tree: the dialog's name completion is quick there (the
+    // system's temporary folder can hold hundreds of entries).
+    const std::string folder = std::string(VIGIL_BUILD_DIR) + "/tests/ui/wrong-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string wrong = folder + "/wrong.nes";
     spit(wrong, std::string(1000, 'x'));
     choose_file(l, wrong);
     bool error = false;
@@ -405,6 +417,8 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
     }
     EXPECT_TRUE(error) << "no error text";
     EXPECT_FALSE(file_exists(l.home.pref() + "The Vigil of Embers.nes"));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST(MenusLive, CopyPutsTheBaseGamesNameOnTheClipboard) {

@@ -229,10 +229,18 @@ Shot LiveLauncher::fresh_shot() {
     const int after = newest_shot();
     drop_shots_up_to(after - step);  // keep the folder small: nothing older is of use any more
     // The shot after the newest one now is begun later; it is complete once the next one exists.
-    const int want = after < 0 ? step : after + step;
+    return take_shot(after < 0 ? step : after + step);
+}
+
+Shot LiveLauncher::next_shot() {
+    if (last_taken < 0) return fresh_shot();
+    return take_shot(last_taken + step);
+}
+
+Shot LiveLauncher::take_shot(int want) {
     Shot shot;
     if (!wait_until([&] { return newest_shot() >= want + step; }, 30000)) {
-        ADD_FAILURE() << "no new screenshot after " << after;
+        ADD_FAILURE() << "no screenshot after " << want;
         return shot;
     }
     char name[32];
@@ -245,6 +253,7 @@ Shot LiveLauncher::fresh_shot() {
         fs::copy_file(home.shots() + name, std::string(keep) + name, fs::copy_options::overwrite_existing, copy_ec);
     }
     drop_shots_up_to(want);
+    last_taken = want;
     return shot;
 }
 

@@ -73,6 +73,9 @@ public:
 
     // A complete screenshot begun after this call (waits for it).
     Shot fresh_shot();
+    // The shot after the one next_shot returned last (the first: as fresh_shot), so that no shot
+    // of a short-lived state is skipped.
+    Shot next_shot();
     // Fresh screenshots until one passes `pred` (returned) or the time is up (the last one).
     Shot shot_when(const std::function<bool(const Shot&)>& pred, int timeout_ms = 10000);
     // A person's key press: down, held 80 ms, up (xdotool key names, e.g. "Return", "Escape").
@@ -102,6 +105,8 @@ public:
 
 private:
     void drop_shots_up_to(int last) const;
+    Shot take_shot(int want);
+    int last_taken = -1;
     int newest_shot() const;  // highest iteration with a shot, -1 when none
     int stopped_code = -2;
 };
