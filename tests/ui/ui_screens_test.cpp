@@ -145,7 +145,8 @@ TEST_P(Screens, FirstRunCardShowsAnErrorForAWrongFile) {
 }
 
 TEST_P(Screens, FirstRunCardFlashesVerifiedInGreen) {
-    run("2:shot=flash;3:quit", {standin_base_rom()}, false);
+    // The first frame: the flash is on (the ROM was installed at start-up) whatever the clock says.
+    run("0:shot=flash;1:quit", {standin_base_rom()}, false);
     Shot s = shot("flash");
     if (!s.ok()) return;
     Zone z = drop_zone(s, 238);
