@@ -3,8 +3,10 @@
 // display to themselves (input focus, the pointer).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "launcher_support.h"
@@ -26,6 +28,19 @@ std::string xdotool(const std::string& args, bool all = false) {
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
+
+// Runs an xdotool command line; true when every command of it ran (xdotool stops a chain at the
+// first command that fails, for example a focus change that did not happen).
+bool xdotool_ok(const std::string& args) {
+    const int status = std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Keys that xdotool pressed through XTEST stay down in the X server when their release went out
+// as a plain event (xdotool picks per key, by where the focus is at that moment). Releasing them
+// through XTEST afterwards leaves the server clean for the other tests; a release of a key that
+// is not down is dropped by the server.
+void release_keys() { xdotool_ok("keyup alt Return F11 Escape"); }
 
 // The first window with exactly this title (of process `pid` when given: other tests may show
 // launcher windows at the same time), waiting up to about 10 s for it to be mapped.
@@ -52,8 +67,20 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
         launcher_wait(pid, 0);  // ends it
         return;
     }
-    // Other tests' windows may come and go meanwhile: raise and focus ours before each input.
-    auto send = [&](const std::string& action) { xdotool("windowraise " + id + " windowfocus --sync " + id + " " + action); };
+    // Other tests' windows come and go meanwhile, and without a window manager SDL gives each new
+    // window the focus: take it back before each input, and send the input again when that
+    // failed (xdotool then stopped before the input).
+    auto send = [&](const std::string& action) {
+        // New windows are what take the focus: while another test shows one, wait a little for
+        // the display to be ours alone (no longer than 10 s; the input goes out regardless).
+        wait_until([&] { return xdotool("search --onlyvisible --name .", true) == id; }, 10000);
+        bool sent = false;
+        for (int attempt = 0; attempt < 3 && !sent; ++attempt)
+            sent = xdotool_ok("windowraise " + id + " windowfocus --sync " + id + " " + action);
+        release_keys();
+        EXPECT_TRUE(sent) << action;
+    };
+    release_keys();
     const std::string config = home.pref() + "config.ini";
     auto fullscreen = [&] { return ini_value(read_text(config), "fullscreen"); };
     auto becomes = [&](const char* want) { return wait_until([&] { return fullscreen() == want; }, 5000); };
@@ -100,7 +127,10 @@ TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     // The box is a helper process of SDL's (zenity). Enter closes it; should another window hold
     // the focus, the helper is ended instead, so that no box outlives the test.
     const std::string helper = box.empty() ? "" : xdotool("getwindowpid " + box);
-    if (!box.empty()) xdotool("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
+    if (!box.empty()) {
+        xdotool_ok("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
+        release_keys();
+    }
     int code = launcher_wait(pid, 5000, helper.empty());
     if (code == -1 && !helper.empty()) {
         kill((pid_t)std::stoi(helper), SIGTERM);

@@ -102,6 +102,34 @@ TEST(MenusLive, QuitEntryEndsTheLauncher) {
     EXPECT_NE(ini_value(l.config(), "volume"), "");
 }
 
+TEST(MenusLive, ChangeRomLinkLeadsToTheFirstRunCard) {
+    LiveLauncher l;
+    ASSERT_TRUE(l.ok());
+    Shot home = l.shot_when(on_home);
+    Box link = find_pixels(home, 0, H - 40, 400, H, is_colour(link_blue, 16));
+    ASSERT_FALSE(link.empty());
+    l.click((int)link.cx(), (int)link.cy());
+    // The card: its crimson "Choose file…" button in the drop zone, no link any more.
+    Shot card = l.fresh_shot();
+    EXPECT_FALSE(find_pixels(card, 238, 300, 742, H, is_colour(crimson, 10)).empty()) << "no first-run card";
+    EXPECT_TRUE(find_pixels(card, 0, H - 40, 400, H, is_colour(link_blue, 16)).empty());
+}
+
+TEST(MenusLive, ANarrowWindowGivesAPanelThirtyNarrower) {
+    LiveLauncher l("3:video");
+    ASSERT_TRUE(l.ok());
+    l.xdotool("windowsize %w 680 800");
+    Shot s = l.shot_when([](const Shot& shot) { return shot.width == 680; });
+    ASSERT_EQ(s.width, 680);
+    // 650 wide, centred: from 15 to 665; "Done" ends at the content's right edge (665 - 28).
+    EXPECT_TRUE(panel_bg(s.at(18, s.height / 2)));
+    EXPECT_TRUE(panel_bg(s.at(662, s.height / 2)));
+    EXPECT_FALSE(panel_bg(s.at(8, s.height / 2)));
+    Box done = find_pixels(s, 400, 0, 680, 300, is_colour(crimson, 10));
+    ASSERT_FALSE(done.empty());
+    EXPECT_NEAR(done.x1, 637, 2);
+}
+
 class EnterKeys : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EnterKeys, WithTheCursorHiddenEnterStartsTheGameAndEscapePauses) {

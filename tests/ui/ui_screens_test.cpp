@@ -24,9 +24,16 @@ const Lang langs[] = {{"pt", "pt_BR.UTF-8", true}, {"en", "en_US.UTF-8", false}}
 
 class Screens : public ::testing::TestWithParam<Lang> {
 protected:
+    // Each case draws on an X server of its own, with the pointer parked in a corner away from
+    // the window, so that no widget is hovered whatever other cases do with their pointers.
+    void SetUp() override {
+        ASSERT_TRUE(display.ok()) << "no X server";
+        run_on_display(display.name, "xdotool mousemove 0 0");
+    }
     // The launcher's test-mode environment in the case's language.
     LauncherRun prepare(const std::string& script, const std::vector<std::string>& args = {}) {
         LauncherRun r = home.run(script, args);
+        r.env["DISPLAY"] = display.name;
         r.env["LANG"] = GetParam().locale;
         r.env["LC_ALL"] = GetParam().locale;
         r.unset.push_back("LANGUAGE");
@@ -45,6 +52,7 @@ protected:
         return s;
     }
     bool pt() const { return GetParam().pt; }
+    VirtualDisplay display;
     LauncherHome home;
 };
 
@@ -372,6 +380,7 @@ TEST_P(Screens, ErrorPopupWhenTheGameCannotStart) {
 TEST(ScreensScale, TwoDoublesTheWindowAndThePanel) {
     VirtualDisplay display("2880x2880x24", 192);
     ASSERT_TRUE(display.ok());
+    run_on_display(display.name, "xdotool mousemove 0 0");
     LauncherHome home;
     home.install();
     LauncherRun r = home.run("10:video;40:shot=video;41:quit");
