@@ -74,8 +74,10 @@ const Home& installed_home() {
         const pid_t pid = spawn_launcher(*home, "", {VIGIL_STANDIN_BASE});
         for (int i = 0; i < 3000 && !fs::exists(home->pref() + "menu.wav"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
     }
     return *home;
 }
@@ -90,6 +92,11 @@ void BM_StartupToFirstSwap(benchmark::State& state) {
         inotify_add_watch(fd, (home.root + "/shots").c_str(), IN_CLOSE_WRITE);
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = spawn_launcher(home, "0:shot=first;1:quit", {});
+        if (pid <= 0) {
+            close(fd);
+            state.SkipWithError("fork failed");
+            break;
+        }
         bool seen = false;
         alignas(inotify_event) char buf[4096];
         // A launcher that ends or hangs before its first frame must not block the run.

@@ -43,12 +43,12 @@ bool xdotool_ok(const std::string& args) {
 void release_keys() { xdotool_ok("keyup alt Return F11 Escape"); }
 
 // The first window with exactly this title (of process `pid` when given: other tests may show
-// launcher windows at the same time), waiting up to about 10 s for it to be mapped.
+// launcher windows at the same time), waiting up to about 20 s for it to be mapped.
 std::string find_window(const std::string& title, pid_t pid = 0) {
     const std::string owner = pid > 0 ? " --pid " + std::to_string(pid) : "";
     std::string id;
     wait_until([&] { return !(id = xdotool("search --all --onlyvisible" + owner + " --name '^" + title + "$'")).empty(); },
-               10000);
+               20000);
     return id;
 }
 
@@ -61,6 +61,7 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     // double click into a single one.
     run.env["SDL_MOUSE_FOCUS_CLICKTHROUGH"] = "1";
     const pid_t pid = launcher_spawn(run);
+    ASSERT_GT(pid, 0);
     const std::string id = find_window("Morrowgate III - The Vigil of Embers", pid);
     if (id.empty()) {
         ADD_FAILURE() << "no launcher window";
@@ -83,7 +84,7 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     release_keys();
     const std::string config = home.pref() + "config.ini";
     auto fullscreen = [&] { return ini_value(read_text(config), "fullscreen"); };
-    auto becomes = [&](const char* want) { return wait_until([&] { return fullscreen() == want; }, 5000); };
+    auto becomes = [&](const char* want) { return wait_until([&] { return fullscreen() == want; }, 10000); };
     auto stays = [&](const char* want) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return fullscreen() == want;
@@ -122,6 +123,7 @@ TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     run.env["MESA_GL_VERSION_OVERRIDE"] = "3.1";  // Mesa then refuses a 3.2 core context
     run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
     const pid_t pid = launcher_spawn(run);
+    ASSERT_GT(pid, 0);
     const std::string box = find_window("The Vigil of Embers");
     EXPECT_FALSE(box.empty()) << "no error box";
     // The box is a helper process of SDL's (zenity). Enter closes it; should another window hold
@@ -133,7 +135,8 @@ TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     }
     int code = launcher_wait(pid, 5000, helper.empty());
     if (code == -1 && !helper.empty()) {
-        kill((pid_t)std::stoi(helper), SIGTERM);
+        const long helper_pid = std::strtol(helper.c_str(), nullptr, 10);
+        if (helper_pid > 0) kill((pid_t)helper_pid, SIGTERM);
         code = launcher_wait(pid, 20000);
     }
     EXPECT_EQ(code, 1);

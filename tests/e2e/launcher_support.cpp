@@ -118,7 +118,7 @@ const std::string& installed_pref() {
         // result into place; a copy without it would start another recorder in every run.
         const pid_t pid = launcher_spawn(home->run("", {standin_base_rom()}));
         EXPECT_TRUE(wait_until([] { return file_exists(pref + "menu.wav"); }, 60000)) << "no title music";
-        kill(pid, SIGTERM);  // a quit event
+        if (pid > 0) kill(pid, SIGTERM);  // a quit event
         EXPECT_EQ(launcher_wait(pid, 20000), 0);
         std::error_code ec;
         fs::remove(pref + "config.ini", ec);
