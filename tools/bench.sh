@@ -5,11 +5,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j"$(nproc)"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+source tools/env.sh
 for b in emu_bench vigil_video_bench vigil_rom_bench music_bench app_bench; do
   echo "== $b"
   xvfb-run -a -s '-screen 0 1280x1024x24' "build/bin/$b" "$@"

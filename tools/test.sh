@@ -10,11 +10,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DVIGIL_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true
-export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+source tools/env.sh
 
 echo "== tests"
 xvfb-run -a -s '-screen 0 1280x1024x24' ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
