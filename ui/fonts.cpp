@@ -39,9 +39,10 @@ std::string font_folder;
 
 namespace {
 
-// Sizes (unscaled pixels) the menus push. The body's 16 is Dear ImGui's default font size.
-const float body_sizes[] = {11, 12, 13, 14, 15, 16};
-const float title_sizes[] = {20, 24, 28, 30};
+// Sizes (unscaled pixels) the menus push. The body's 16 is Dear ImGui's default font size. The
+// base sizes come first: the atlas holds body 16 first and title 30 second, then the others.
+const float body_sizes[] = {16, 11, 12, 13, 14, 15};
+const float title_sizes[] = {30, 20, 24, 28};
 
 // Every character the menus' texts use: Latin-1 (accents, ×, ·), the dash and the ellipsis, the
 // arrows, the shapes of the controller labels and the check mark.
@@ -111,7 +112,7 @@ void add_fonts(float scale) {
     body_fonts.clear();
     title_fonts.clear();
     bool built_in = false;  // no body file loaded: Dear ImGui's own font, no symbols
-    for (float size : body_sizes) {
+    auto add_body = [&](float size) {
         float px = size * scale;
         ImFont* font = built_in ? nullptr : ui_load_font_first_found(body_font_paths, false, px);
         if (!font) {
@@ -124,18 +125,21 @@ void add_fonts(float scale) {
             ui_load_font_first_found(symbol_font_paths, true, px);
         }
         body_fonts.push_back({px, font});
-    }
+    };
     // The display font belongs to the executable: the atlas must never free it.
     EmbeddedFile ttf = embedded_file("PlayfairDisplaySC-Regular.ttf");
-    if (ttf.data && ttf.len > 0) {
-        for (float size : title_sizes) {
-            ImFontConfig config;
-            config.FontDataOwnedByAtlas = false;
-            ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data), (int)ttf.len,
-                                                          size * scale, &config, glyph_ranges);
-            if (font) title_fonts.push_back({size * scale, font});
-        }
-    }
+    auto add_title = [&](float size) {
+        if (!ttf.data || ttf.len == 0) return;
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;
+        ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data), (int)ttf.len,
+                                                      size * scale, &config, glyph_ranges);
+        if (font) title_fonts.push_back({size * scale, font});
+    };
+    add_body(body_sizes[0]);
+    add_title(title_sizes[0]);
+    for (size_t i = 1; i < sizeof body_sizes / sizeof body_sizes[0]; ++i) add_body(body_sizes[i]);
+    for (size_t i = 1; i < sizeof title_sizes / sizeof title_sizes[0]; ++i) add_title(title_sizes[i]);
     body_font = closest(body_fonts, 16 * scale);
     title_font = closest(title_fonts, 30 * scale);
     io.FontDefault = body_font;

@@ -160,6 +160,11 @@ TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
     ASSERT_NE(body_font, nullptr);
     ASSERT_NE(title_font, nullptr);
     EXPECT_EQ(ImGui::GetIO().FontDefault, body_font);
+    // The atlas holds the body font first and the title font second (the other sizes after them).
+    const ImVector<ImFont*>& atlas = ImGui::GetIO().Fonts->Fonts;
+    ASSERT_GE(atlas.Size, 2);
+    EXPECT_EQ(atlas[0], body_font);
+    EXPECT_EQ(atlas[1], title_font);
     EXPECT_FLOAT_EQ(body_font->FontSize, 16 * s);
     EXPECT_FLOAT_EQ(title_font->FontSize, 30 * s);
     for (float size : {11.f, 12.f, 13.f, 14.f, 15.f}) EXPECT_FLOAT_EQ(ui_font(body_font, size * s)->FontSize, size * s);

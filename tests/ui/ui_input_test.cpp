@@ -403,26 +403,27 @@ TEST(MenusLive, FirstRunThroughTheFileDialog) {
     LiveLauncher l("", {}, {}, false);
     ASSERT_TRUE(l.ok());
     choose_file(l, standin_base_rom());
-    // "ROM verified!" in green, then home after about 0.9 s.
-    using clock = std::chrono::steady_clock;
-    clock::time_point green_at, home_at;
+    // "ROM verified!" in green, then home after about 0.9 s: timed by when the launcher wrote
+    // the two shots, not by when this test got to read them.
+    double green_at = 0, home_at = 0;
     bool green = false, home = false;
-    const auto end = clock::now() + std::chrono::seconds(15);
-    while (clock::now() < end && !home) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < end && !home) {
         Shot s = l.next_shot();
         if (!s.ok()) break;
         if (!green && !find_pixels(s, 238, 300, 742, H, is_colour(verified_green, 20)).empty()) {
             green = true;
-            green_at = clock::now();
+            green_at = l.last_shot_time();
         }
         if (on_home(s)) {
             home = true;
-            home_at = clock::now();
+            home_at = l.last_shot_time();
         }
     }
     ASSERT_TRUE(green) << "no ROM verified";
     ASSERT_TRUE(home) << "home did not follow";
-    const double waited = std::chrono::duration<double>(home_at - green_at).count();
+    ASSERT_GT(green_at, 0);
+    const double waited = home_at - green_at;
     EXPECT_GT(waited, 0.4);
     EXPECT_LT(waited, 2.5);
     EXPECT_TRUE(file_exists(l.home.pref() + "The Vigil of Embers.nes"));

@@ -360,7 +360,8 @@ TEST_P(Screens, ErrorPopupWhenTheGameCannotStart) {
     fs::copy_file(launcher_path(), folder + "vigil-of-embers");
     home.install();
     LauncherRun r = prepare("10:play;50:shot=fatal;51:quit");
-    std::string cmd = "cd '" + r.cwd + "' && env -u LANGUAGE";
+    // Bounded, so that a launcher that never ends cannot hold the case.
+    std::string cmd = "cd '" + r.cwd + "' && timeout -k 5 90 env -u LANGUAGE";
     for (const auto& kv : r.env) cmd += " " + kv.first + "='" + kv.second + "'";
     cmd += " '" + folder + "vigil-of-embers'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,8 +97,13 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& display, in
     std::vector<char*> argv;
     for (std::string& s : a) argv.push_back(&s[0]);
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // Ends with the test even when the test is killed (a ctest time-out): the X server's end
+        // also ends the launcher and any dialog that run on it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         if (out_fd >= 0) dup2(out_fd, 1);
         int null_fd = open("/dev/null", O_WRONLY);
@@ -202,6 +209,7 @@ int LiveLauncher::wait_exit(int timeout_ms) {
 }
 
 std::string LiveLauncher::xdotool(const std::string& args) {
+    if (input_mark < 0) input_mark = newest_shot();
     std::string a = args;
     for (size_t at; (at = a.find("%w")) != std::string::npos;) a.replace(at, 2, window);
     return run_on_display(display.name, "xdotool " + a);
@@ -229,7 +237,9 @@ Shot LiveLauncher::fresh_shot() {
     const int after = newest_shot();
     drop_shots_up_to(after - step);  // keep the folder small: nothing older is of use any more
     // The shot after the newest one now is begun later; it is complete once the next one exists.
-    return take_shot(after < 0 ? step : after + step);
+    int want = after < 0 ? step : after + step;
+    if (input_mark >= 0) want = std::max(want, input_mark + 2 * step);
+    return take_shot(want);
 }
 
 Shot LiveLauncher::next_shot() {
@@ -247,6 +257,9 @@ Shot LiveLauncher::take_shot(int want) {
     std::snprintf(name, sizeof name, "/s%06d.bmp", want);
     shot = load_shot(home.shots() + name);
     EXPECT_TRUE(shot.ok()) << "unreadable screenshot " << name;
+    struct stat st;
+    last_time = stat((home.shots() + name).c_str(), &st) == 0 ? st.st_mtim.tv_sec + st.st_mtim.tv_nsec * 1e-9 : 0;
+    input_mark = -1;
     // For a look at what a failing case saw: VIGIL_UI_KEEP_SHOTS names a folder to copy shots into.
     if (const char* keep = std::getenv("VIGIL_UI_KEEP_SHOTS")) {
         std::error_code copy_ec;

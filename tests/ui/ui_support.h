@@ -76,6 +76,9 @@ public:
     // The shot after the one next_shot returned last (the first: as fresh_shot), so that no shot
     // of a short-lived state is skipped.
     Shot next_shot();
+    // When the shot last returned was written (seconds on the file clock; 0 when unknown): times
+    // the launcher's frames themselves, whatever delay the test has in reading them.
+    double last_shot_time() const { return last_time; }
     // Fresh screenshots until one passes `pred` (returned) or the time is up (the last one).
     Shot shot_when(const std::function<bool(const Shot&)>& pred, int timeout_ms = 10000);
     // A person's key press: down, held 80 ms, up (xdotool key names, e.g. "Return", "Escape").
@@ -107,6 +110,11 @@ private:
     void drop_shots_up_to(int last) const;
     Shot take_shot(int want);
     int last_taken = -1;
+    double last_time = 0;
+    // The newest shot when input was first sent since the last shot taken (-1: none). A shot
+    // shows that input only from the second shot after it on: the iteration of the first may
+    // have read its events just before, and Dear ImGui needs one more frame to move the focus.
+    int input_mark = -1;
     int newest_shot() const;  // highest iteration with a shot, -1 when none
     int stopped_code = -2;
 };
