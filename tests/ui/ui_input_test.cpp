@@ -442,6 +442,7 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
     bool error = false;
     for (int i = 0; i < 30 && !error; ++i) {
         Shot s = l.fresh_shot();
+        if (!s.ok()) break;
         error = !find_pixels(s, 238, 600, 742, H, is_colour(rose, 20)).empty();
     }
     EXPECT_TRUE(error) << "no error text";

@@ -144,7 +144,9 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::string run_on_display(const std::string& display, const std::string& command) {
-    const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    // Bounded: an X client that waits for something that never comes (a focus, a selection)
+    // cannot hold the case.
+    const std::string cmd = "DISPLAY=" + display + " timeout -k 2 30 " + command + " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "";
     std::string out;
@@ -183,7 +185,7 @@ LiveLauncher::LiveLauncher(const std::string& script, const std::vector<std::str
         std::string out = run_on_display(display.name, "xdotool search --onlyvisible --pid " + pid_text);
         window = out.substr(0, out.find('\n'));
         return !window.empty();
-    }, 20000);
+    }, 60000);
     if (window.empty()) {
         ADD_FAILURE() << "no launcher window";
         return;
@@ -213,6 +215,12 @@ std::string LiveLauncher::xdotool(const std::string& args) {
     std::string a = args;
     for (size_t at; (at = a.find("%w")) != std::string::npos;) a.replace(at, 2, window);
     return run_on_display(display.name, "xdotool " + a);
+}
+
+bool LiveLauncher::ended() const {
+    if (stopped_code != -2) return true;  // already waited for
+    siginfo_t info{};
+    return pid > 0 && waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 int LiveLauncher::newest_shot() const {
@@ -249,8 +257,10 @@ Shot LiveLauncher::next_shot() {
 
 Shot LiveLauncher::take_shot(int want) {
     Shot shot;
-    if (!wait_until([&] { return newest_shot() >= want + step; }, 30000)) {
-        ADD_FAILURE() << "no screenshot after " << want;
+    // A launcher that has ended writes no more shots: fail at once rather than wait.
+    if (!wait_until([&] { return newest_shot() >= want + step || ended(); }, 30000) ||
+        newest_shot() < want + step) {
+        ADD_FAILURE() << "no screenshot after " << want << (ended() ? " (the launcher has ended)" : "");
         return shot;
     }
     char name[32];
@@ -283,8 +293,17 @@ Shot LiveLauncher::shot_when(const std::function<bool(const Shot&)>& pred, int t
 void LiveLauncher::settle() { fresh_shot(); }
 
 void LiveLauncher::key(const std::string& keysym) {
+    const int mark = newest_shot();
     xdotool("keydown " + keysym);
     sleep_ms(80);
+    // Dear ImGui 1.86 keeps only each frame's key state: a key that goes down and up between two
+    // frames is never seen. When the launcher draws slowly, the hold goes on until an iteration
+    // has ended after the press, and a little more so that the next one reads it; but never past
+    // 180 ms, where Dear ImGui's navigation starts repeating a held arrow.
+    if (mark >= 0 && newest_shot() < mark + step) {
+        wait_until([&] { return newest_shot() >= mark + step || ended(); }, 85);
+        sleep_ms(15);
+    }
     xdotool("keyup " + keysym);
     sleep_ms(30);
 }
