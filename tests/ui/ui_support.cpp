@@ -293,18 +293,10 @@ Shot LiveLauncher::shot_when(const std::function<bool(const Shot&)>& pred, int t
 void LiveLauncher::settle() { fresh_shot(); }
 
 void LiveLauncher::key(const std::string& keysym) {
-    const int mark = newest_shot();
-    xdotool("keydown " + keysym);
-    sleep_ms(80);
-    // Dear ImGui 1.86 keeps only each frame's key state: a key that goes down and up between two
-    // frames is never seen. When the launcher draws slowly, the hold goes on until an iteration
-    // has ended after the press, and a little more so that the next one reads it; but never past
-    // 180 ms, where Dear ImGui's navigation starts repeating a held arrow.
-    if (mark >= 0 && newest_shot() < mark + step) {
-        wait_until([&] { return newest_shot() >= mark + step || ended(); }, 85);
-        sleep_ms(15);
-    }
-    xdotool("keyup " + keysym);
+    // One xdotool process presses and releases the key (--delay halves into the hold and the
+    // pause after it): no process start between the two, whose delay on a busy machine would
+    // stretch the hold past 200 ms, where Dear ImGui's navigation repeats a held arrow.
+    xdotool("key --delay 160 " + keysym);
     sleep_ms(30);
 }
 

@@ -81,8 +81,7 @@ public:
     double last_shot_time() const { return last_time; }
     // Fresh screenshots until one passes `pred` (returned) or the time is up (the last one).
     Shot shot_when(const std::function<bool(const Shot&)>& pred, int timeout_ms = 10000);
-    // A person's key press: down, held 80 ms (longer when the launcher draws slowly), up (xdotool
-    // key names, e.g. "Return", "Escape").
+    // A person's key press: down, held 80 ms, up (xdotool key names, e.g. "Return", "Escape").
     void key(const std::string& keysym);
     // Moves the pointer to window coordinates and clicks the left button (held 60 ms).
     void click(int x, int y);
