@@ -14,6 +14,7 @@
 #include "ui/ui.h"
 
 #include "app/embedded.h"
+#include "app/paths.h"
 #include "platform/files.h"
 #include "video/gl.h"
 
@@ -21,6 +22,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 #include <stb/stb_image.h>
+#include <stb/stb_truetype.h>
 
 #include <cmath>
 #include <utility>
@@ -82,6 +84,14 @@ ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float siz
         }
     }
     if (!chosen) return nullptr;
+    // Dear ImGui 1.86 parses a font file only when the atlas is built, and there a file that does
+    // not parse fails the whole atlas. So the chosen file is parsed here first, as the builder will
+    // parse it: a damaged file counts as a failed load (and no later entry is tried).
+    std::vector<uint8_t> bytes;
+    if (!read_file(chosen, bytes) || bytes.empty()) return nullptr;
+    stbtt_fontinfo info;
+    const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return nullptr;
     ImFontConfig config;
     config.MergeMode = merge;
     ImFont* font = ImGui::GetIO().Fonts->AddFontFromFileTTF(chosen, size_pixels, &config, glyph_ranges);

@@ -186,6 +186,37 @@ TEST_F(MenuFrame, TheBodyFontHasEveryCharacterTheTextsUse) {
         EXPECT_NE(ui_font(title_font, 30)->FindGlyphNoFallback((ImWchar)c), nullptr) << "title U+" << std::hex << c;
 }
 
+// The first existing file of a list is the one loaded; one that is not a font fails the load, and
+// the entries after it are not tried.
+TEST(MenuFonts, TheFirstExistingFileIsLoadedAndADamagedOneFailsTheLoad) {
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(file_exists(dejavu));
+    TempDir dir;
+    const std::string damaged = dir.path + "segoeui.ttf", missing = dir.path + "missing.ttf";
+    spit(damaged, std::string(4096, '\0'));
+    ImGui::CreateContext();
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    body_font = nullptr;
+    const char* damaged_first[] = {damaged.c_str(), dejavu.c_str(), nullptr};
+    EXPECT_EQ(ui_load_font_first_found(damaged_first, false), nullptr);
+    EXPECT_EQ(atlas->Fonts.Size, 0) << "a later entry was tried";
+    const char* none[] = {missing.c_str(), nullptr};
+    EXPECT_EQ(ui_load_font_first_found(none, false), nullptr);
+    EXPECT_EQ(body_font, nullptr);
+    const char* missing_first[] = {missing.c_str(), dejavu.c_str(), nullptr};
+    ImFont* font = ui_load_font_first_found(missing_first, false);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(body_font, font);
+    // Merged glyphs go into that font; body_font stays.
+    EXPECT_NE(ui_load_font_first_found(missing_first, true), nullptr);
+    EXPECT_EQ(body_font, font);
+    EXPECT_EQ(atlas->Fonts.Size, 1);
+    EXPECT_TRUE(atlas->Build());
+    EXPECT_FLOAT_EQ(font->FontSize, 16.0f);
+    ImGui::DestroyContext();
+    body_font = nullptr;
+}
+
 TEST_F(MenuFrame, PicturesAreNearestFilteredTexturesOfTheirSize) {
     start();
     EXPECT_NE(background_texture.texture, 0u);

@@ -172,6 +172,14 @@ TEST(MenusLive, RebindByClickAndKeyThenRestoreDefaultsAndClickOutside) {
     EXPECT_TRUE(panel_open(still));
     EXPECT_TRUE(near_colour(still.at(400, a_row), crimson, 12));
 
+    // "Restore defaults" during the capture restores the defaults and leaves the capture waiting.
+    Box restore_now = find_pixels(still, 600, keys[7].second + 4, 792, H, grey_between(28, 52));
+    ASSERT_FALSE(restore_now.empty()) << "no Restore defaults button";
+    l.click((int)restore_now.cx(), (int)restore_now.cy());
+    Shot after_restore = l.fresh_shot();
+    EXPECT_TRUE(panel_open(after_restore));
+    EXPECT_TRUE(near_colour(after_restore.at(400, a_row), crimson, 12)) << "Restore defaults ended the capture";
+
     // Z is B's key: A takes Z, B takes A's old X.
     l.key("z");
     EXPECT_TRUE(wait_until([&] { return config_line(l.config(), "key.a") == "29"; }, 5000)) << l.config();
