@@ -117,6 +117,30 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
     EXPECT_EQ(fullscreen(), "1");
 }
 
+// A top-level window with exactly this title, from the X server's own window tree: SDL's X11
+// message box names itself in a form that xdotool's name search misses in the C locale.
+std::string find_top_window(const std::string& title) {
+    const std::string want = "\"" + title + "\":";
+    std::string id;
+    wait_until(
+        [&] {
+            FILE* p = popen("xwininfo -root -children 2>/dev/null", "r");
+            if (p == nullptr) return false;
+            char line[512];
+            while (std::fgets(line, sizeof line, p) != nullptr) {
+                const std::string text = line;
+                const size_t at = text.find(want);
+                if (at == std::string::npos) continue;
+                const size_t start = text.find("0x");
+                if (start != std::string::npos && start < at) id = text.substr(start, text.find(' ', start) - start);
+            }
+            pclose(p);
+            return !id.empty();
+        },
+        20000);
+    return id;
+}
+
 TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     LauncherHome home;
     LauncherRun run = home.run("0:quit");
@@ -124,7 +148,7 @@ TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
     run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
     const pid_t pid = launcher_spawn(run);
     ASSERT_GT(pid, 0);
-    const std::string box = find_window("The Vigil of Embers");
+    const std::string box = find_top_window("The Vigil of Embers");
     EXPECT_FALSE(box.empty()) << "no error box";
     // The box is a helper process of SDL's (zenity). Enter closes it; should another window hold
     // the focus, the helper is ended instead, so that no box outlives the test.
