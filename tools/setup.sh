@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libgl-dev
-  zenity
+  zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
 )
 
