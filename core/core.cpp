@@ -30,7 +30,7 @@
 // nestopia_libretro_no_unload, in bin/variants/no_unload/); with VIGIL_CORE_NO_DEINIT it lacks
 // retro_deinit (nestopia_libretro_no_deinit, in bin/variants/no_deinit/).
 #define VIGIL_LIBRETRO_CORE 1
-#include "emu/libretro.h"
+#include "emu/retro_api.h"
 
 #include <cmath>
 #include <cstdio>

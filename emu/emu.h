@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/libretro.h"
+#include "emu/retro_api.h"
 #include "platform/audio.h"
 
 // [SECTION] Shared state

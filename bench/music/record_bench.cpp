@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/libretro.h"
+#include "emu/retro_api.h"
 #include "platform/process.h"
 
 namespace {
