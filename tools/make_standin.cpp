@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rom/crc32.h"
+#include "tools/bps_writer.h"
 
 namespace {
 
@@ -122,22 +123,6 @@ Bytes make_game(const Bytes& source) {
 
 // [SECTION] BPS encoder
 
-void put_number(Bytes& out, uint64_t v) {
-    for (;;) {
-        const uint8_t x = v & 0x7F;
-        v >>= 7;
-        if (v == 0) {
-            out.push_back(0x80 | x);
-            return;
-        }
-        out.push_back(x);
-        --v;
-    }
-}
-
-void put_le32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 
 uint64_t relative(uint64_t from, uint64_t to) {
     return to >= from ? (to - from) << 1 : ((from - to) << 1) | 1;

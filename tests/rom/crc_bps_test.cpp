@@ -7,27 +7,12 @@
 #include "rom/bps.h"
 #include "rom/crc32.h"
 #include "rom_fixtures.h"
+#include "tools/bps_writer.h"
 
 namespace {
 
 uint32_t crc(const Bytes& b) { return crc32_update(b.data(), b.size(), 0); }
 
-void put_number(Bytes& out, uint64_t v) {
-    for (;;) {
-        const uint8_t x = v & 0x7F;
-        v >>= 7;
-        if (v == 0) {
-            out.push_back(0x80 | x);
-            return;
-        }
-        out.push_back(x);
-        --v;
-    }
-}
-
-void put_le32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 
 // Action helpers: kind in the low two bits, length - 1 above them.
 enum { SR = 0, TR = 1, SC = 2, TC = 3 };
