@@ -279,15 +279,8 @@ TEST_F(AppLoop, MenuRequestClosesTheErrorFirst) {
 }
 
 TEST_F(AppLoop, ControllerChordsAndEast) {
-    SDL_VirtualJoystickDesc desc;
-    SDL_zero(desc);
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_GameController* pad = SDL_GameControllerOpen(index);
+    int index = -1;
+    SDL_GameController* pad = open_virtual_gamepad(index);
     ASSERT_NE(pad, nullptr) << SDL_GetError();
     SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
     drain();

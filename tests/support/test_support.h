@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 // A fresh folder under the system's temporary folder, removed with everything in it on destruction.
 struct TempDir {
     TempDir();
@@ -20,3 +22,7 @@ void set_pref_root(const std::string& dir);
 std::vector<uint8_t> slurp(const std::string& path);  // empty when missing
 void spit(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+
+// Attaches a virtual SDL game controller with every standard button and axis and opens it.
+// `index` gets its device index (for SDL_JoystickDetachVirtual); null when SDL refuses.
+SDL_GameController* open_virtual_gamepad(int& index);
