@@ -15,6 +15,9 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -43,6 +46,8 @@ const int kMaxFramesPerIteration = 4;
 const double kFramePeriod = 0.016639267339780495;  // 1 / 60.0988 s, the NTSC NES frame
 const double kMaxLag = 0.1;                        // a longer stall is not caught up
 const uint64_t kCursorIdleMs = 1500;
+const int kDefaultRefreshHz = 60;  // when the display mode does not tell
+const double kIdleSleep = 0.004;   // with vsync, between iterations that do not run the game
 
 }  // namespace
 
@@ -75,6 +80,18 @@ int app_clock_frames(double now, double& pace_base) {
     return frames;
 }
 
+double app_refresh_period(int refresh_hz) {
+    return 1.0 / (refresh_hz > 0 ? refresh_hz : kDefaultRefreshHz);
+}
+
+double app_sleep_after_swap(bool vsync_on, bool running, double now, double period, double& next_draw) {
+    if (vsync_on) return running ? 0.0 : kIdleSleep;
+    next_draw += period;
+    if (next_draw < now) next_draw = now;  // behind: draw at once, catch nothing up
+    if (next_draw > now + period) next_draw = now + period;  // the clock went back
+    return next_draw - now;
+}
+
 std::string exe_path(char** argv) {
     return platform_exe_path(argv != nullptr ? argv[0] : nullptr);
 }
@@ -87,11 +104,16 @@ struct LoopState {
     bool vsync_on = false;
     uint64_t last_motion_ms = 0;
     double pace_base = 0.0;
+    double next_draw = 0.0;  // without vsync: the earliest time of the next swap (fine clock)
     Screen prev_screen = SCREEN_FIRST_RUN;
 };
 LoopState loop;
 
 double now_seconds() { return (double)SDL_GetTicks64() / 1000.0; }
+// Sub-millisecond time for the draw deadlines.
+double fine_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // The game screen with no panel and not paused; `running` also needs the focus.
 bool game_shown() {
@@ -110,6 +132,7 @@ void app_loop_begin() {
     loop.prev_screen = app_state.screen;
     loop.last_motion_ms = SDL_GetTicks64();
     loop.pace_base = now_seconds();
+    loop.next_draw = fine_seconds();
 }
 
 // [SECTION] Event rules
@@ -310,12 +333,22 @@ void draw_frame(SDL_Window* window) {
     test_take_screenshot(width, height);
 }
 
-void sleep_after_swap(bool running) {
-    if (loop.vsync_on) {
-        if (!running) SDL_Delay(4);
-    } else {
-        SDL_Delay(running ? 1 : 4);
-    }
+// The refresh rate of the display that shows most of the window; 0 when unknown.
+int window_refresh_hz(SDL_Window* window) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+void sleep_after_swap(SDL_Window* window, bool running) {
+    const double period = loop.vsync_on ? 0.0 : app_refresh_period(window_refresh_hz(window));
+    const double seconds = app_sleep_after_swap(loop.vsync_on, running, fine_seconds(), period, loop.next_draw);
+    if (seconds <= 0) return;
+    if (loop.vsync_on)
+        SDL_Delay((Uint32)std::lround(seconds * 1000.0));
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -393,7 +426,10 @@ int app_main(int argc, char** argv) {
         const bool running = app_update(iteration);
         draw_frame(window);
         SDL_GL_SwapWindow(window);
-        sleep_after_swap(running);
+        // The other filters' programs, one per iteration once the first picture is up, so that
+        // choosing a filter later never waits for a compile.
+        if (iteration > 0 && !app_state.play.quit) gl_build_next_program();
+        sleep_after_swap(window, running);
     }
 
     emu_shutdown();

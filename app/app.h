@@ -21,6 +21,18 @@ WindowSize app_window_size(float content_scale, int desktop_height);
 // A lag of more than 0.1 s is not caught up: the base jumps to `now`. At most 4 frames.
 int app_clock_frames(double now, double& pace_base);
 
+// The time between two drawn frames when the swap does not wait for the display: one refresh of a
+// display of `refresh_hz` Hz (SDL's display mode), or of a 60 Hz display when the rate is unknown (0).
+double app_refresh_period(int refresh_hz);
+
+// Seconds to sleep after the swap of an iteration that ended at `now` (seconds).
+// With vsync the swap already waits for the display: no sleep while running, 4 ms otherwise.
+// Without it the loop sleeps to the next refresh deadline, `next_draw`, which advances by one
+// `period` per swap; a loop that fell behind draws at once and owes nothing. So the loop never draws
+// more often than once per period, however little each iteration costs. Start `next_draw` at the
+// time the loop begins.
+double app_sleep_after_swap(bool vsync_on, bool running, double now, double period, double& next_draw);
+
 // The loop's own work per iteration, apart from drawing (exposed for the benchmark).
 union SDL_Event;
 // Sets the values the loop keeps to what they are just before the first iteration.

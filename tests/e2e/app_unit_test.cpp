@@ -1,6 +1,9 @@
 // The launcher's pure pieces: window size, clock pacing, the test script's parsing and commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -52,6 +55,62 @@ TEST(ClockPacing, Cases) {
         double base = c.base;
         EXPECT_EQ(app_clock_frames(c.now, base), c.frames);
         EXPECT_NEAR(base, c.base_after, 1e-12);
+    }
+}
+
+TEST(DrawPacing, WithVsyncTheSleepsStayAsTheyWere) {
+    for (double period : {1.0 / 60, 1.0 / 144, 0.0}) {
+        double next_draw = 5.0;
+        EXPECT_EQ(app_sleep_after_swap(true, true, 10.0, period, next_draw), 0.0);
+        EXPECT_EQ(app_sleep_after_swap(true, false, 10.0, period, next_draw), 0.004);
+        EXPECT_EQ(next_draw, 5.0);  // the refresh deadline plays no part
+    }
+}
+
+TEST(DrawPacing, WithoutVsyncEachSwapWaitsForTheNextRefreshDeadline) {
+    const double p = 1.0 / 60;
+    struct Case {
+        bool running;
+        double now, next_draw;
+        double sleep, next_after;
+    } cases[] = {
+        {true, 10.0, 10.0, p, 10.0 + p},              // a quick iteration sleeps the rest of the period
+        {false, 10.0, 10.0, p, 10.0 + p},             // so does one on the menus
+        {true, 10.01, 10.0, p - 0.01, 10.0 + p},      // its own cost is taken off the sleep
+        {true, 10.0 + p, 10.0, 0.0, 10.0 + p},        // a full period of work: no sleep
+        {true, 10.5, 10.0, 0.0, 10.5},                // behind: draw at once, owe nothing
+        {true, 10.0, 12.0, p, 10.0 + p},              // a deadline far ahead is not waited for
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        double next_draw = c.next_draw;
+        EXPECT_NEAR(app_sleep_after_swap(false, c.running, c.now, p, next_draw), c.sleep, 1e-12);
+        EXPECT_NEAR(next_draw, c.next_after, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(app_refresh_period(0), 1.0 / 60);  // an unknown rate counts as 60 Hz
+    EXPECT_DOUBLE_EQ(app_refresh_period(-1), 1.0 / 60);
+    EXPECT_DOUBLE_EQ(app_refresh_period(144), 1.0 / 144);
+}
+
+// The real clock and real sleeps: however cheap an iteration, a loop paced this way draws at most
+// once per refresh over a span. Only an upper bound is asserted (a loaded machine draws fewer).
+TEST(DrawPacing, WithoutVsyncNoMoreDrawsThanTheRefreshRate) {
+    using clock = std::chrono::steady_clock;
+    for (int hz : {60, 144}) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz");
+        const double period = app_refresh_period(hz);
+        auto seconds = [] { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); };
+        double next_draw = seconds();
+        const double start = next_draw;
+        int draws = 0;
+        while (seconds() - start < 1.0) {
+            ++draws;  // the iteration's swap
+            const double sleep = app_sleep_after_swap(false, draws % 2 == 0, seconds(), period, next_draw);
+            std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+        }
+        EXPECT_LE(draws, hz + 2);
+        EXPECT_GE(draws, 2);
     }
 }
 
