@@ -319,7 +319,52 @@ void set_window_icon(SDL_Window* window) {
 }
 #endif
 
-void draw_frame(SDL_Window* window) {
+template <typename T>
+void append_bytes(std::vector<uint8_t>& key, const T* data, size_t count) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
+    key.insert(key.end(), p, p + count * sizeof(T));
+}
+
+// Everything the picture of this iteration is made of: the window size, the game frame shown (its
+// counter and size) with the picture settings, and the menus' whole draw data (vertices, indices,
+// textures, clip rectangles). Two equal keys draw the same picture.
+void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawData* d) {
+    key.clear();
+    const int32_t head[] = {width, height, (int32_t)app_state.screen, Settings.filter, Settings.tv_aspect,
+                            Settings.integer_scale};
+    append_bytes(key, head, 6);
+    if (app_state.screen == SCREEN_GAME) {
+        uint32_t fw = 0, fh = 0;
+        uint64_t counter = 0;
+        emu_get_frame(fw, fh, counter);
+        const uint64_t frame[] = {fw, fh, counter};
+        append_bytes(key, frame, 3);
+    }
+    const float view[] = {d->DisplayPos.x, d->DisplayPos.y, d->DisplaySize.x, d->DisplaySize.y,
+                          d->FramebufferScale.x, d->FramebufferScale.y};
+    append_bytes(key, view, 6);
+    for (int n = 0; n < d->CmdListsCount; n++) {
+        const ImDrawList* list = d->CmdLists[n];
+        const int32_t sizes[] = {list->VtxBuffer.Size, list->IdxBuffer.Size, list->CmdBuffer.Size};
+        append_bytes(key, sizes, 3);
+        append_bytes(key, list->VtxBuffer.Data, (size_t)list->VtxBuffer.Size);
+        append_bytes(key, list->IdxBuffer.Data, (size_t)list->IdxBuffer.Size);
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            const float clip[] = {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w};
+            append_bytes(key, clip, 4);
+            const uint64_t fields[] = {(uint64_t)(uintptr_t)cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset,
+                                       cmd.ElemCount, (uint64_t)(uintptr_t)cmd.UserCallback};
+            append_bytes(key, fields, 5);
+        }
+    }
+}
+
+// Builds the menus and, unless the picture would be the one already on screen, draws and shows
+// it. Returns whether it drew (and so swapped). Without vsync nothing paces the swap but the
+// loop's own sleep, so an unchanged picture is not drawn again: a new emulator frame, any change
+// of the menus, a new window size or a window event (`force`) draws; so does a pending screenshot,
+// which reads the picture back. With vsync every iteration draws, as the swap paces the loop.
+bool draw_frame(SDL_Window* window, bool force) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     ImGui_ImplOpenGL3_NewFrame();
@@ -327,10 +372,18 @@ void draw_frame(SDL_Window* window) {
     ImGui::NewFrame();
     ui_draw();
     ImGui::Render();
+    static std::vector<uint8_t> shown_key, key;
+    if (!loop.vsync_on) {
+        picture_key(key, width, height, ImGui::GetDrawData());
+        const bool shot_pending = !shot_name.empty() && !shot_dir.empty();
+        if (!force && !shot_pending && key == shown_key) return false;
+        shown_key.swap(key);
+    }
     gl_clear_window(width, height);
     if (app_state.screen == SCREEN_GAME) gl_draw_game_frame(width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     test_take_screenshot(width, height);
+    return true;
 }
 
 // The refresh rate of the display that shows most of the window; 0 when unknown.
@@ -422,10 +475,13 @@ int app_main(int argc, char** argv) {
     app_loop_begin();
     for (int iteration = 0; !app_state.play.quit; ++iteration) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) app_handle_event(event);
+        bool window_event = iteration == 0;  // exposed, resized, moved...: the picture is drawn anew
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_WINDOWEVENT) window_event = true;
+            app_handle_event(event);
+        }
         const bool running = app_update(iteration);
-        draw_frame(window);
-        SDL_GL_SwapWindow(window);
+        if (draw_frame(window, window_event)) SDL_GL_SwapWindow(window);
         // The other filters' programs, one per iteration once the first picture is up, so that
         // choosing a filter later never waits for a compile.
         if (iteration > 0 && !app_state.play.quit) gl_build_next_program();
