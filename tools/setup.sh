@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the launcher and its tests build and run on.
 # Idempotent: when everything is already installed it only checks and returns.
+# Usage: setup.sh [--bench]
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,11 @@ packages=(
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
 )
+# With --bench: what the benchmarks compare against (RetroArch with Debian's Nestopia core) and
+# the table's formatting.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(retroarch libretro-nestopia bsdextrautils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
