@@ -20,15 +20,22 @@
 //   count's low byte at offset 4 + count mod 8188; 2 KiB of system RAM (id 2) filled with the
 //   nestopia_ram_power_state value;
 // - retro_reset restarts the game (frame number, tune, inputs); the battery RAM keeps its bytes.
+// - port 0 holds a joypad unless the host sets it to another device before the first frame.
 //
 // Test-only variants, read from the environment at retro_init:
 //   VIGIL_CORE_RGB565=1     ask for RGB565 pixels instead of XRGB8888
 //   VIGIL_CORE_RATE=<Hz>    report this sample rate (0, negative or "nan" too: then the sound is
 //                           still made at 48000 Hz); fractions are kept, 44100.9 reports 44100.9
 //   VIGIL_CORE_SILENT=1     call no sound callback at all
+//   VIGIL_CORE_UNPLUGGED=1  port 0 starts unconnected, as in Nestopia: no input is read (the
+//                           input callbacks are not even called) unless the host set port 0 to
+//                           RETRO_DEVICE_JOYPAD with retro_set_controller_port_device before the
+//                           first retro_run; a later call comes too late, the ports are fixed then
 // Built with VIGIL_CORE_NO_UNLOAD, the library lacks retro_unload_game (target
 // nestopia_libretro_no_unload, in bin/variants/no_unload/); with VIGIL_CORE_NO_DEINIT it lacks
-// retro_deinit (nestopia_libretro_no_deinit, in bin/variants/no_deinit/).
+// retro_deinit (nestopia_libretro_no_deinit, in bin/variants/no_deinit/); with
+// VIGIL_CORE_NO_PORT_DEVICE it lacks retro_set_controller_port_device, an entry point a host
+// may do without (nestopia_libretro_no_port_device, in bin/variants/no_port_device/).
 #define VIGIL_LIBRETRO_CORE 1
 #include "emu/retro_api.h"
 
@@ -70,11 +77,14 @@ struct Core {
     // Chosen at retro_init from the environment.
     bool want_rgb565 = false;
     bool silent = false;
+    bool unplugged_start = false;
     double reported_rate = kDefaultRate;
     double rate = kDefaultRate;  // the rate the sound is made at
     // Learnt from the host at load.
     bool can_dupe = false;
     Options options;
+    unsigned port0_device = RETRO_DEVICE_JOYPAD;  // as set by the host
+    bool ports_fixed = false;                     // the first frame has run
     // The game.
     bool loaded = false;
     std::vector<uint32_t> background32;  // kRowPixels x kFullHeight, XRGB8888
@@ -299,11 +309,18 @@ void retro_set_audio_sample(retro_audio_sample_t cb) { sample_cb = cb; }
 void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) { batch_cb = cb; }
 void retro_set_input_poll(retro_input_poll_t cb) { poll_cb = cb; }
 void retro_set_input_state(retro_input_state_t cb) { input_cb = cb; }
-void retro_set_controller_port_device(unsigned, unsigned) {}
+#ifndef VIGIL_CORE_NO_PORT_DEVICE
+void retro_set_controller_port_device(unsigned port, unsigned device) {
+    if (port == 0 && !core.ports_fixed) core.port0_device = device;
+}
+#endif
 
 void retro_init(void) {
     core.want_rgb565 = env_flag("VIGIL_CORE_RGB565");
     core.silent = env_flag("VIGIL_CORE_SILENT");
+    core.unplugged_start = env_flag("VIGIL_CORE_UNPLUGGED");
+    core.port0_device = core.unplugged_start ? RETRO_DEVICE_NONE : RETRO_DEVICE_JOYPAD;
+    core.ports_fixed = false;
     const char* rate = std::getenv("VIGIL_CORE_RATE");
     core.reported_rate = rate ? std::strtod(rate, nullptr) : kDefaultRate;
     core.rate = core.reported_rate > 0.0 ? core.reported_rate : kDefaultRate;  // NaN gives the default
@@ -350,10 +367,13 @@ void retro_run(void) {
     bool update = false;
     if (environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &update) && update) read_options();
 
-    poll_cb();
+    core.ports_fixed = true;
     uint16_t buttons = 0;
-    for (unsigned id = 0; id < 16; ++id)
-        if (input_cb(0, RETRO_DEVICE_JOYPAD, 0, id)) buttons |= static_cast<uint16_t>(1u << id);
+    if (core.port0_device == RETRO_DEVICE_JOYPAD) {
+        poll_cb();
+        for (unsigned id = 0; id < 16; ++id)
+            if (input_cb(0, RETRO_DEVICE_JOYPAD, 0, id)) buttons |= static_cast<uint16_t>(1u << id);
+    }
 
     if (core.tune_start < 0 && (buttons >> RETRO_DEVICE_ID_JOYPAD_START) & 1u)
         core.tune_start = static_cast<int64_t>(core.samples_out);

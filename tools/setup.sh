@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libgl-dev
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
+  cc65 libretro-nestopia
 )
 # With --bench: what the benchmarks compare against (RetroArch with Debian's Nestopia core) and
 # the table's formatting.
