@@ -214,7 +214,8 @@ bool make_layout(Layout& l) {
     l.bin = l.root + "/bin";
     l.home = l.root + "/home";
     l.ra = l.root + "/ra";
-    for (const std::string& d : {l.bin, l.home + "/data", l.home + "/config", l.home + "/cache", l.home + "/shots", l.ra})
+    for (const std::string& d :
+         {l.bin, l.home + "/data", l.home + "/config", l.home + "/cache", l.home + "/shots", l.ra})
         fs::create_directories(d);
     std::error_code ec;
     fs::copy_file(VIGIL_LAUNCHER, l.launcher(), ec);

@@ -65,7 +65,8 @@ void plain_rgb565(const uint8_t* src, uint32_t* dst, unsigned width, unsigned he
         for (unsigned x = 0; x < width; ++x) {
             const uint32_t p = row[x];
             const uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-            dst[x] = 0xFF000000u | ((r5 << 3) | (r5 >> 2)) << 16 | ((g6 << 2) | (g6 >> 4)) << 8 | ((b5 << 3) | (b5 >> 2));
+            dst[x] = 0xFF000000u | ((r5 << 3) | (r5 >> 2)) << 16 | ((g6 << 2) | (g6 >> 4)) << 8 |
+                     ((b5 << 3) | (b5 >> 2));
         }
     }
 }

@@ -60,7 +60,9 @@ uint32_t bytewise_crc(const uint8_t* p, size_t n) {
     return ~reg;
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool straightforward_bps(const Bytes& source, const uint8_t* patch, size_t len, Bytes& out) {
     if (len < 16 || std::memcmp(patch, "BPS1", 4) != 0) return false;
@@ -119,7 +121,8 @@ bool straightforward_bps(const Bytes& source, const uint8_t* patch, size_t len, 
         }
         }
     }
-    if (output.size() != target_size || bytewise_crc(output.data(), output.size()) != le32(patch + len - 8)) return false;
+    if (output.size() != target_size) return false;
+    if (bytewise_crc(output.data(), output.size()) != le32(patch + len - 8)) return false;
     out.swap(output);
     return true;
 }
@@ -147,7 +150,8 @@ void BM_BpsApplyVsStraightforward(benchmark::State& state) {
         state.SetIterationTime(a);
     }
     state.counters["speedup"] = ours_s > 0 ? theirs_s / ours_s : 0;
-    state.counters["straightforward_ms"] = theirs_s * 1e3 / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    const double iterations = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["straightforward_ms"] = theirs_s * 1e3 / iterations;
 }
 BENCHMARK(BM_BpsApplyVsStraightforward)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -79,7 +79,8 @@ TEST(RomCrc32, EveryLengthAndAlignmentAgreesWithTheDefinition) {
         for (size_t n = 0; n <= 40; ++n) {
             SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << n);
             EXPECT_EQ(crc32_update(data.data() + offset, n, 0), bitwise_crc(data.data() + offset, n, 0));
-            EXPECT_EQ(crc32_update(data.data() + offset, n, 0xDEADBEEFu), bitwise_crc(data.data() + offset, n, 0xDEADBEEFu));
+            EXPECT_EQ(crc32_update(data.data() + offset, n, 0xDEADBEEFu),
+                      bitwise_crc(data.data() + offset, n, 0xDEADBEEFu));
         }
     }
     EXPECT_EQ(crc32_update(data.data() + 3, 4096, 0), bitwise_crc(data.data() + 3, 4096, 0));
