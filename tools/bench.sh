@@ -14,7 +14,7 @@ run() {  # name, program, args...
   local name=$1
   shift
   echo "== $name"
-  xvfb-run -a -s '-screen 0 1280x1024x24' "$@" 2>&1 | tee "$out/$name.txt"
+  xvfb-run -a -s '-screen 0 1280x1024x24' "$@" 2>&1 | tee "$out/$name.txt" || echo "($name failed: its figures are missing below)"
 }
 for b in emu_bench vigil_video_bench vigil_rom_bench music_bench app_bench; do
   run "$b" "build/bin/$b" "$@"
@@ -23,11 +23,11 @@ run compare build/bin/vigil_compare_bench
 
 # counter NAME FILE BENCHMARK: the value of a Google Benchmark counter on the benchmark's line.
 counter() {
-  grep -E "^$3[/ ]" "$2" | head -1 | grep -oE "$1=[0-9.eE+-]+[kMG]?" | head -1 | cut -d= -f2
+  { grep -E "^$3[/ ]" "$2" | head -1 | grep -oE "$1=[0-9.eE+-]+[kMG]?" | head -1 | cut -d= -f2; } || true
 }
 # time FILE BENCHMARK: the benchmark's time column with its unit.
 time_of() {
-  grep -E "^$2[/ ]" "$1" | head -1 | awk '{print $2 " " $3}'
+  { grep -E "^$2[/ ]" "$1" | head -1 | awk '{print $2 " " $3}'; } || true
 }
 met() {  # value op limit
   awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN { if (v == "") { print "NO"; exit }
