@@ -19,6 +19,7 @@ struct LauncherRun {
     std::map<std::string, std::string> env;  // set
     std::vector<std::string> unset;          // removed
     std::string cwd;                         // empty: the test's own
+    std::string exe;                         // empty: the built launcher
 };
 
 // A temporary home for launcher runs: XDG_* folders, the screenshot folder "shots/".
