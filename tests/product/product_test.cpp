@@ -269,12 +269,10 @@ TEST_F(ProductBuild, EveryFileOfTheFolderIsTakenAsTheProducts) {
 
 struct Damage {
     const char* label;
-    const char* file;  // nullptr: the product folder does not exist
+    const char* file;
     Bytes (*bytes)();
     const char* message;  // after "<folder>/<file>: "
 };
-
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.label; }
 
 Bytes good_logo() { return solid_png({32, 208, 96}); }
 
@@ -330,27 +328,39 @@ const Damage kDamages[] = {
          return b;
      },
      "image 1 ("},
-    {"NoFolder", nullptr, nullptr, nullptr},
 };
 
-class DamagedProduct : public ProductBuild, public ::testing::WithParamInterface<Damage> {};
-
-TEST_P(DamagedProduct, StopsTheConfigureStepNamingTheFile) {
-    const Damage& d = GetParam();
-    std::string folder = product(), expected;
-    if (d.file != nullptr) {
-        write_bytes(folder + d.file, d.bytes());
-        expected = folder + d.file + ": " + d.message;
-    } else {
-        folder = tmp.path + "missing";
-        expected = "VIGIL_PRODUCT_DATA: no folder " + folder;
+// Every check is seen failing. Damaged files of different names share a configure run (in one
+// build folder, so the checker is built once): the checker reports each bad file of the folder.
+TEST_F(ProductBuild, DamagedFilesStopTheConfigureStepNamingEach) {
+    std::vector<std::vector<const Damage*>> rounds;
+    for (const Damage& d : kDamages) {
+        auto free_of = [&](const std::vector<const Damage*>& round) {
+            return std::none_of(round.begin(), round.end(), [&](const Damage* e) { return std::string(e->file) == d.file; });
+        };
+        auto round = std::find_if(rounds.begin(), rounds.end(), free_of);
+        if (round == rounds.end()) round = rounds.insert(rounds.end(), std::vector<const Damage*>());
+        round->push_back(&d);
     }
-    const CommandResult conf = configure(build(), folder);
-    EXPECT_NE(conf.code, 0);
-    EXPECT_NE(conf.output.find(expected), std::string::npos) << "expected: " << expected << "\n" << conf.output;
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        const std::string folder = tmp.path + "round" + std::to_string(i) + "/";
+        fs::create_directories(folder);
+        for (const Damage* d : rounds[i]) write_bytes(folder + d->file, d->bytes());
+        const CommandResult conf = configure(build(), folder);
+        EXPECT_NE(conf.code, 0) << "round " << i;
+        for (const Damage* d : rounds[i]) {
+            const std::string expected = folder + d->file + ": " + d->message;
+            EXPECT_NE(conf.output.find(expected), std::string::npos)
+                << d->label << ", expected: " << expected << "\n" << conf.output;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedProduct, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.label); });
+TEST_F(ProductBuild, AMissingFolderStopsTheConfigureStep) {
+    const std::string folder = tmp.path + "missing";
+    const CommandResult conf = configure(build(), folder);
+    EXPECT_NE(conf.code, 0);
+    EXPECT_NE(conf.output.find("VIGIL_PRODUCT_DATA: no folder " + folder), std::string::npos) << conf.output;
+}
 
 }  // namespace
