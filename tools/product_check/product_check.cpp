@@ -85,9 +85,12 @@ bool check_font(const Bytes& b, std::string& error) {
     if (size_t(offset) + 12 + 16 * tables > b.size()) return fail(error, "its table directory runs past the end");
     for (uint64_t i = 0; i < tables; ++i) {
         const size_t entry = size_t(offset) + 12 + 16 * size_t(i);
-        if (uint64_t(be32(b, entry + 8)) + be32(b, entry + 12) > b.size())
-            return fail(error, "its table '" + std::string(b.begin() + long(entry), b.begin() + long(entry) + 4) +
-                                   "' lies past the end");
+        if (uint64_t(be32(b, entry + 8)) + be32(b, entry + 12) > b.size()) {
+            std::string tag(b.begin() + long(entry), b.begin() + long(entry) + 4);
+            for (char& c : tag)
+                if (c < 0x20 || c > 0x7E) c = '?';
+            return fail(error, "its table '" + tag + "' lies past the end");
+        }
     }
     Bytes padded(b);
     padded.resize(b.size() + (size_t(1) << 20), 0);
