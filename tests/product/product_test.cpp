@@ -110,7 +110,7 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-// A 600 x 330 RGBA picture of one opaque colour.
+// An RGBA picture of one opaque colour, 600 x 330 (the logo's size) unless told otherwise.
 Bytes solid_png(Rgb c, int w = 600, int h = 330) {
     std::vector<uint8_t> px;
     for (int i = 0; i < w * h; ++i) px.insert(px.end(), {c.r, c.g, c.b, 255});
