@@ -187,11 +187,13 @@ void route_event(SDL_Event& e) {
         return;
     }
     const bool input_kind = is_input_kind(e.type);
+    // Key releases always reach Dear ImGui's key state: a key pressed before the game ran or a
+    // capture began would stay down there, and its next press would not count.
+    if (e.type == SDL_KEYUP || !(input_kind && (capture || is_running()))) ImGui_ImplSDL2_ProcessEvent(&e);
     if (input_kind && capture) {
         input_handle_event(e);
         return;
     }
-    if (!(input_kind && is_running())) ImGui_ImplSDL2_ProcessEvent(&e);
     if (!handle_own(e)) return;
     input_handle_event(e);
 }

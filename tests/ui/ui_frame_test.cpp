@@ -14,10 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
 #include "app/app_state.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "emu/emu.h"
+#include "input/input.h"
 #include "platform/audio.h"
 #include "rom/rom.h"
 #include "test_support.h"
@@ -77,6 +79,32 @@ protected:
     void frame(const ImVec2* mouse = nullptr, bool down = false) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+        draw(mouse, down);
+    }
+
+    // One iteration as the launcher's loop runs it: its event rules (which decide what reaches
+    // Dear ImGui), the menu request, the script, the frames, then the menus.
+    void loop_frame() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) app_handle_event(e);
+        app_update(iteration++);
+        draw(nullptr, false);
+    }
+    // A key pressed and released in two iterations, through SDL's event queue.
+    void key(SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = SDL_GetWindowID(window);
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            loop_frame();
+        }
+    }
+
+    void draw(const ImVec2* mouse, bool down) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         if (mouse) {
@@ -116,6 +144,7 @@ protected:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool started = false;
+    int iteration = 0;
 };
 
 struct ScaleCase {
@@ -273,6 +302,39 @@ TEST_F(MenuFrame, GamepadStartPlaysFromHomeUnlessAPopupIsOpen) {
     press_start(false);
     SDL_GameControllerClose(pad);
     SDL_JoystickDetachVirtual(index);
+}
+
+// Dear ImGui keeps its own key state: a release it never saw leaves the key down there, and the
+// next press of that key would not count.
+TEST_F(MenuFrame, TheFirstEnterAfterTheGameOrACaptureCounts) {
+    start();
+    install_game();
+    app_state.screen = SCREEN_HOME;
+    app_loop_begin();
+    for (int i = 0; i < 3; ++i) loop_frame();
+    key(SDL_SCANCODE_RETURN);  // plays; its release comes while the game runs
+    ASSERT_EQ(app_state.screen, SCREEN_GAME) << app_state.fatal_error;
+    key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(app_state.play.paused);
+    // Continue, Controls, Video and sound, Full screen, Reset, Main menu.
+    for (int i = 0; i < 5; ++i) key(SDL_SCANCODE_DOWN);
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(app_state.screen, SCREEN_HOME) << "the first Enter on Main menu was lost";
+
+    app_state.panel = PANEL_CONTROLS;
+    for (int i = 0; i < 3; ++i) loop_frame();
+    key(SDL_SCANCODE_DOWN);  // from Done to the keyboard field of Up
+    key(SDL_SCANCODE_RETURN);
+    int32_t action = -1;
+    bool controller = false;
+    ASSERT_TRUE(rebind_state(action, controller)) << "Enter started no capture";
+    ASSERT_EQ(action, 0);
+    ASSERT_FALSE(controller);
+    key(SDL_SCANCODE_Q);  // binds; the Enter that began the capture was released during it
+    ASSERT_FALSE(rebind_state(action, controller));
+    EXPECT_EQ(key_binding(0), SDL_SCANCODE_Q);
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(rebind_state(action, controller)) << "the first Enter on the field was lost";
 }
 
 TEST_F(MenuFrame, VolumeGainFollowsTheDragAndTheSettingsAreSavedOnRelease) {
