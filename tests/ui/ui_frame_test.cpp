@@ -337,6 +337,48 @@ TEST_F(MenuFrame, TheFirstEnterAfterTheGameOrACaptureCounts) {
     EXPECT_TRUE(rebind_state(action, controller)) << "the first Enter on the field was lost";
 }
 
+// Dear ImGui's SDL back end reads the first gamepad itself in every frame: the press that ends a
+// capture must not also activate the field again (which would bind the next button too).
+TEST_F(MenuFrame, GamepadAAndBInControlsBindWhatThePlayerMeans) {
+    start();
+    app_state.screen = SCREEN_HOME;
+    app_state.panel = PANEL_CONTROLS;
+    int index = -1;
+    SDL_GameController* pad = open_virtual_gamepad(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
+    app_loop_begin();
+    auto press = [&](SDL_GameControllerButton b) {
+        for (int down : {1, 0}) {
+            SDL_JoystickSetVirtualButton(joy, b, down);
+            for (int i = 0; i < 3; ++i) loop_frame();
+        }
+    };
+    for (int i = 0; i < 3; ++i) loop_frame();
+    // From Done down to the keyboard field of the NES B button, then right to its controller field.
+    for (int i = 0; i < 5; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    int32_t action = -1;
+    bool controller = false;
+    press(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_TRUE(rebind_state(action, controller)) << "A started no capture";
+    ASSERT_EQ(action, 4);  // the NES B button
+    ASSERT_TRUE(controller);
+    const ImGuiID field = GImGui->NavId;
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the capture of a button ignores the D-pad...
+    EXPECT_TRUE(rebind_state(action, controller));
+    EXPECT_EQ(GImGui->NavId, field) << "...and so does the navigation";
+    press(SDL_CONTROLLER_BUTTON_A);  // binds B to the A button, as it already was
+    EXPECT_FALSE(rebind_state(action, controller)) << "the binding press started another capture";
+    press(SDL_CONTROLLER_BUTTON_B);  // East closes the panel
+    EXPECT_EQ(app_state.panel, PANEL_NONE);
+    EXPECT_EQ(pad_binding(4), SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(pad_binding(5), SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(Settings.pad, (std::map<std::string, int32_t>{{"b", SDL_CONTROLLER_BUTTON_A}}));
+    SDL_GameControllerClose(pad);
+    SDL_JoystickDetachVirtual(index);
+}
+
 TEST_F(MenuFrame, VolumeGainFollowsTheDragAndTheSettingsAreSavedOnRelease) {
     start();
     install_game();
