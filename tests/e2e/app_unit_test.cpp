@@ -1,6 +1,8 @@
 // The launcher's pure pieces: window size, clock pacing, the test script's parsing and commands.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -72,6 +74,12 @@ TEST(ScriptParsing, Tokens) {
         {";;1:video;", {{1, "video"}}},
         {"play;2:close;nothing", {{2, "close"}}},
         {"3:b;3:a;1:c", {{3, "b"}, {3, "a"}, {1, "c"}}},
+        // Numbers past the 32-bit range are held at its ends, never wrapped.
+        {"2147483647:quit", {{INT32_MAX, "quit"}}},
+        {"4294967296:quit", {{INT32_MAX, "quit"}}},
+        {"99999999999999999999999:quit", {{INT32_MAX, "quit"}}},
+        {"-2147483649:quit", {{INT32_MIN, "quit"}}},
+        {"-4294967296:quit", {{INT32_MIN, "quit"}}},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -124,6 +132,10 @@ TEST(ScriptCommands, ValueCommands) {
         {"pad=-1", 0, 0xFFFF, ""},
         {"pad=65536", 0, 0, ""},
         {"pad=65544", 0, 8, ""},
+        {"pad=4294967304", 0, 0xFFFF, ""},  // past the 32-bit range: held at 2147483647
+        {"pad=-4294967295", 0, 0, ""},      // held at -2147483648
+        {"filter=4294967299", INT32_MAX, 0, ""},
+        {"filter=-4294967296", INT32_MIN, 0, ""},
         {"shot=a/b", 0, 0, "a/b"},
         {"shot=", 0, 0, ""},
     };
@@ -155,6 +167,9 @@ TEST(ScriptCommands, OnlyTheIterationsEntriesRun) {
     EXPECT_TRUE(app_state.play.paused);
     test_run_commands(3);
     EXPECT_EQ(app_state.panel, PANEL_CONTROLS);
+    test_script = test_parse_script("4294967296:quit");  // not iteration 0
+    test_run_commands(0);
+    EXPECT_FALSE(app_state.play.quit);
 }
 
 }  // namespace
