@@ -269,9 +269,28 @@ namespace {
 // Blocks until the player closes the box. SDL 2 on X11 cannot always show a box over a window
 // (it then reports "No message system available"); the box is shown on its own then, so the
 // player still learns why the program ends.
+// The text also goes to SDL's log, for a start without a display, where no box can show.
 void error_box(SDL_Window* parent, const char* text) {
+    SDL_Log("%s", text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent) != 0 && parent != nullptr)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, nullptr);
+}
+
+// Outside test mode a video driver that shows nothing is never taken unless SDL_VIDEODRIVER asks
+// for it: without a display SDL 2 would fall back to its offscreen driver and the launcher would
+// run unseen. Every other driver SDL has is offered, in SDL's own order.
+void refuse_blind_video_drivers() {
+    if (test_mode || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+            SDL_strcasecmp(name, "evdev") == 0)  // the dummy driver with evdev input
+            continue;
+        if (!drivers.empty()) drivers += ",";
+        drivers += name;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 float primary_content_scale() {
@@ -331,6 +350,7 @@ int app_main(int argc, char** argv) {
     SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
+    refuse_blind_video_drivers();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         error_box(nullptr, SDL_GetError());
         return 1;
