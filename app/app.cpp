@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/embedded.h"
 #include "app/lang.h"
 #include "app/settings.h"
@@ -48,7 +49,7 @@ const uint64_t kCursorIdleMs = 1500;
 
 // [SECTION] Window size and pacing (pure helpers)
 
-WindowSize app_window_size(float content_scale, int desktop_height) {
+WindowSize app_window_size(float content_scale, int desktop_height, int usable_width, int usable_height) {
     // Single precision throughout, truncating toward zero, so the sizes match the shrink rule
     // exactly (a height of H - 81 where the float product falls just below a whole number).
     const float s = std::max(1.0f, content_scale);
@@ -60,8 +61,13 @@ WindowSize app_window_size(float content_scale, int desktop_height) {
         size.width = (int)((float)size.width * f);
         size.height = (int)((float)size.height * f);
     }
-    size.min_width = (int)(780.0f * s * 0.85f);
-    size.min_height = (int)(640.0f * s * 0.85f);
+    if (usable_width > 0 && usable_height > 0 && (size.width > usable_width || size.height > usable_height)) {
+        const float f = std::min((float)usable_width / (float)size.width, (float)usable_height / (float)size.height);
+        size.width = std::min(usable_width, (int)((float)size.width * f));
+        size.height = std::min(usable_height, (int)((float)size.height * f));
+    }
+    size.min_width = std::min(size.width, (int)(780.0f * s * 0.85f));
+    size.min_height = std::min(size.height, (int)(640.0f * s * 0.85f));
     return size;
 }
 
@@ -293,16 +299,12 @@ void refuse_blind_video_drivers() {
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
-float primary_content_scale() {
-    float ddpi = 0.0f;
-    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) return 0.0f;  // fails under Xvfb
-    return ddpi / 96.0f;
-}
-
-int primary_desktop_height() {
+WindowSize primary_window_size() {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-    return mode.h;
+    const int desktop_height = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    return app_window_size(display_content_scale(0), desktop_height, usable.w, usable.h);
 }
 
 #ifndef _WIN32
@@ -364,7 +366,7 @@ int app_main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    const WindowSize size = app_window_size(primary_content_scale(), primary_desktop_height());
+    const WindowSize size = primary_window_size();
     SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
                                           size.height,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |

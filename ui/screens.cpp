@@ -10,6 +10,7 @@
 #include "ui/ui.h"
 
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/lang.h"
 #include "app/settings.h"
 #include "emu/emu.h"
@@ -49,15 +50,14 @@ const ImVec4 link_blue(0.55f, 0.65f, 1.0f, 1.0f);
 
 SDL_Window* the_window() { return main_window ? main_window : SDL_GL_GetCurrentWindow(); }
 
-// The display scale of the window's display divided by its pixel density (SDL 2: DPI / 96, and
-// drawable width / window width), never below 1.
+// The display scale of the window's display divided by its pixel density (SDL 2: the display's
+// content scale, and drawable width / window width), never below 1.
 float compute_ui_scale() {
     SDL_Window* win = the_window();
     float content = 0.0f, density = 0.0f;
     if (win) {
         int display = SDL_GetWindowDisplayIndex(win);
-        float ddpi = 0.0f;
-        if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0) content = ddpi / 96.0f;
+        if (display >= 0) content = display_content_scale(display);
         int ww = 0, wh = 0, dw = 0, dh = 0;
         SDL_GetWindowSize(win, &ww, &wh);
         SDL_GL_GetDrawableSize(win, &dw, &dh);

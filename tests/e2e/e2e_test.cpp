@@ -25,7 +25,9 @@ protected:
 WindowSize expected_window() {
     SDL_DisplayMode mode;
     const int height = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
-    return app_window_size(0.0f, height);
+    SDL_Rect usable{0, 0, 0, 0};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    return app_window_size(0.0f, height, usable.w, usable.h);
 }
 
 bool any_lit_pixel(const Shot& shot) {

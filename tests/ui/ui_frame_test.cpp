@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "emu/emu.h"
@@ -33,11 +34,12 @@ namespace {
 class MenuFrame : public ::testing::Test {
 protected:
     // Call first in a case that needs a display of its own (the scale cases).
-    void use_display(const std::string& screen, int dpi) {
-        display = std::make_unique<VirtualDisplay>(screen, dpi);
+    void use_display(const std::string& screen, int dpi, const std::string& xresources) {
+        display = std::make_unique<VirtualDisplay>(screen, dpi, xresources);
         ASSERT_TRUE(display->ok());
         setenv("DISPLAY", display->name.c_str(), 1);
-        // SDL 2 takes the DPI from RandR, which Xvfb reports without a size; the core X screen has it.
+        // SDL 2 takes the monitor's DPI from RandR, which Xvfb reports without a size; the core X
+        // screen has it. So SDL sees the -dpi given, which the menus must not follow.
         setenv("SDL_VIDEO_X11_XRANDR", "0", 1);
     }
 
@@ -148,8 +150,10 @@ protected:
 };
 
 struct ScaleCase {
+    const char* name;
     const char* screen;
-    int dpi;
+    int dpi;                 // the monitor's, as the X server reports it
+    const char* xresources;  // the desktop's
     float scale;
 };
 
@@ -157,7 +161,7 @@ class MenuScale : public MenuFrame, public ::testing::WithParamInterface<ScaleCa
 
 TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
     const ScaleCase c = GetParam();
-    use_display(c.screen, c.dpi);
+    use_display(c.screen, c.dpi, c.xresources);
     start();
     EXPECT_EQ(ui_font_atlas_builds(), 1) << "ui_init builds the atlas once";
     app_state.screen = SCREEN_FIRST_RUN;
@@ -200,9 +204,42 @@ TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
     for (float size : {20.f, 24.f, 28.f}) EXPECT_FLOAT_EQ(ui_font(title_font, size * s)->FontSize, size * s);
 }
 
+// The desktop's Xft.dpi sets the scale; a monitor's high DPI alone does not.
 INSTANTIATE_TEST_SUITE_P(Displays, MenuScale,
-                         ::testing::Values(ScaleCase{"1280x1024x24", 96, 1.0f}, ScaleCase{"2880x2880x24", 192, 2.0f}),
-                         [](const ::testing::TestParamInfo<ScaleCase>& p) { return p.param.dpi == 96 ? "x1" : "x2"; });
+                         ::testing::Values(ScaleCase{"x1", "1280x1024x24", 192, "", 1.0f},
+                                           ScaleCase{"x2", "2880x2880x24", 96, "Xft.dpi: 192", 2.0f}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& p) { return p.param.name; });
+
+// The desktop's content scale, read from the X server's resource database and the environment.
+TEST(ContentScale, XftDpiThenGdkScaleThenOne) {
+    struct Case {
+        const char* xresources;
+        const char* gdk_scale;  // null: unset
+        float scale;
+    } cases[] = {
+        {"Xft.dpi: 144", nullptr, 1.5f},
+        {"Xft.dpi: 192", "1", 2.0f},  // Xft.dpi first
+        {"Xft.dpi: 96", nullptr, 1.0f},
+        {"", "2", 2.0f},
+        {"Xft.dpi: 0", "3", 3.0f},    // no usable Xft.dpi
+        {"Xcursor.size: 48", nullptr, 1.0f},
+        {"", nullptr, 1.0f},
+        {"", "0", 1.0f},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        VirtualDisplay display("640x480x24", 192, c.xresources);
+        ASSERT_TRUE(display.ok());
+        if (c.gdk_scale) {
+            setenv("GDK_SCALE", c.gdk_scale, 1);
+        } else {
+            unsetenv("GDK_SCALE");
+        }
+        EXPECT_FLOAT_EQ(display_x11_content_scale(display.name.c_str()), c.scale);
+    }
+    unsetenv("GDK_SCALE");
+}
 
 TEST_F(MenuFrame, TheBodyFontHasEveryCharacterTheTextsUse) {
     start();
