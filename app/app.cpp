@@ -274,8 +274,8 @@ namespace {
 
 // Blocks until the player closes the box. SDL 2 on X11 cannot always show a box over a window
 // (it then reports "No message system available"); the box is shown on its own then, so the
-// player still learns why the program ends.
-// The text also goes to SDL's log, for a start without a display, where no box can show.
+// player still learns why the program ends. The text also goes to SDL's log, for a start without
+// a display, where no box can show.
 void error_box(SDL_Window* parent, const char* text) {
     SDL_Log("%s", text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent) != 0 && parent != nullptr)
