@@ -210,6 +210,18 @@ TEST_F(LauncherE2E, QuitWhileRunningWritesSettingsAndChangedBatterySave) {
     EXPECT_TRUE(file_exists(home.pref() + "config.ini"));
 }
 
+TEST_F(LauncherE2E, PadIsPluggedForACoreThatStartsUnplugged) {
+    // This variant of our core reads no pad unless port 0 was set to a joypad before its first
+    // frame, as Nestopia reads none until a pad is plugged in.
+    home.install();
+    LauncherRun run = home.run("0:play;5:pad=256;40:pad=0;45:quit");
+    run.env["VIGIL_CORE_UNPLUGGED"] = "1";
+    ASSERT_EQ(launcher_run(run), 0);
+    const std::vector<uint8_t> save = slurp(home.pref() + "The Vigil of Embers.srm");
+    ASSERT_EQ(save.size(), 8192u);
+    EXPECT_EQ(save[0], 1) << "the A press did not reach the game";
+}
+
 TEST_F(LauncherE2E, UnchangedBatterySaveIsNotRewritten) {
     home.install();
     const std::string srm = home.pref() + "The Vigil of Embers.srm";
