@@ -6,10 +6,10 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libimgui-dev libstb-dev libzip-dev zlib1g-dev
+  libsdl2-dev libimgui-dev libstb-dev libzip-dev zlib1g-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils libgl1-mesa-dri libgl-dev
+  xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri libgl-dev
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
   cc65 libretro-nestopia

@@ -181,7 +181,7 @@ TEST_F(AppLoop, FullScreenKeysToggleOncePerPress) {
     EXPECT_EQ(saved.fullscreen, fullscreen_flag(window));
 }
 
-TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
+TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunningButReleasesDoNot) {
     struct Case {
         bool running, capture;
         Uint32 type;
@@ -193,7 +193,10 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
         {false, false, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, true},
         {true, false, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, false},
         {false, true, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, false},
-        {true, false, SDL_KEYUP, SDL_SCANCODE_X, KMOD_NONE, 0, false},
+        {true, false, SDL_KEYUP, SDL_SCANCODE_X, KMOD_NONE, 0, true},   // releases always reach it
+        {false, true, SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE, 0, true},
+        {true, false, SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},  // focus lost
+        {false, true, SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},
         {false, false, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},
         {true, false, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, false},
         {false, true, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, false},
@@ -216,9 +219,13 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
         if (c.capture) rebind_begin(4, false);
         std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
         io.InputQueueCharacters.resize(0);
+        io.AppFocusLost = false;
         SDL_Event e{};
         e.type = c.type;
-        if (c.type == SDL_TEXTINPUT) {
+        if (c.type == SDL_WINDOWEVENT) {
+            e.window.windowID = SDL_GetWindowID(window);
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        } else if (c.type == SDL_TEXTINPUT) {
             e.text.windowID = SDL_GetWindowID(window);
             SDL_strlcpy(e.text.text, "a", sizeof e.text.text);
         } else {
@@ -232,7 +239,8 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
         push(e);
         rebind_cancel();
         bool reached = false;
-        if (c.type == SDL_TEXTINPUT) reached = io.InputQueueCharacters.Size > 0;
+        if (c.type == SDL_WINDOWEVENT) reached = io.AppFocusLost;
+        else if (c.type == SDL_TEXTINPUT) reached = io.InputQueueCharacters.Size > 0;
         else if (c.type == SDL_KEYDOWN) reached = io.KeysDown[c.code];
         else reached = !io.KeysDown[c.code];
         EXPECT_EQ(reached, c.reaches_imgui);
