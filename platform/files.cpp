@@ -74,3 +74,15 @@ bool platform_is_directory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(fs_path(path), ec) && !ec;
 }
+
+bool platform_file_stamp(const std::string& path, uint64_t* size, int64_t* mtime) {
+    std::error_code ec;
+    const std::filesystem::path p = fs_path(path);
+    const uintmax_t bytes = std::filesystem::file_size(p, ec);
+    if (ec) return false;
+    const std::filesystem::file_time_type when = std::filesystem::last_write_time(p, ec);
+    if (ec) return false;
+    *size = bytes;
+    *mtime = int64_t(when.time_since_epoch().count());
+    return true;
+}
