@@ -12,12 +12,6 @@
 // Recorder mode ("--musica-gravar ROM OUT"), run before anything of SDL starts.
 // ---------------------------------------------------------------------------------------------
 
-// One scripted press of musica.json: `mask` (low 16 bits used) is held on frames frame..frame+5.
-struct MusicPress {
-    int32_t frame;
-    int32_t mask;
-};
-
 // The recorder mode: argv[2] is the ROM handed to the core, argv[3] the WAV file to write.
 // Returns the process exit code: 0 written, 2 too few arguments, 3 invalid musica.json,
 // 4 the core failed to load (its message on standard error), 5 too little sound in 36,000
