@@ -30,6 +30,7 @@
 #include "input/input.h"
 #include "music/music.h"
 #include "platform/audio.h"
+#include "platform/dialog.h"
 #include "platform/exe_path.h"
 #include "rom/rom.h"
 #include "ui/actions.h"
@@ -513,6 +514,7 @@ int app_main(int argc, char** argv) {
         sleep_after_swap(window, running);
     }
 
+    platform_close_file_dialogs();  // a dialog left open would outlive the launcher, its answer lost
     emu_shutdown();
     settings_save(Settings);
     ImGui_ImplOpenGL3_Shutdown();

@@ -178,6 +178,21 @@ TEST_F(LauncherE2E, InvalidFirstArgumentInstallsNothing) {
     EXPECT_FALSE(file_exists(home.pref() + "original.nes"));
 }
 
+// A FIFO in place of the player's file, config.ini or the battery save is refused, never waited
+// on: the launcher starts, runs the game and quits, writing its settings over the FIFO.
+TEST_F(LauncherE2E, FifosInPlaceOfItsFilesDoNotHangTheLauncher) {
+    home.install();
+    const std::string fifos[] = {home.pref() + "config.ini", home.pref() + "The Vigil of Embers.srm",
+                                 home.dir.path + "offered.nes"};
+    for (const std::string& f : fifos) {
+        fs::remove(f);
+        ASSERT_EQ(mkfifo(f.c_str(), 0600), 0) << f;
+    }
+    ASSERT_EQ(launcher_run(home.run("0:play;45:quit", {fifos[2]}), 30000), 0) << "the launcher hung or failed";
+    EXPECT_TRUE(fs::is_regular_file(fifos[0]));
+    EXPECT_TRUE(fs::is_regular_file(fifos[1])) << "the game did not run";  // a save unlike the file's
+}
+
 TEST_F(LauncherE2E, DashArgumentIsNotOffered) {
     // A valid ROM under the name "-x" in the working folder: offered, it would be installed.
     fs::copy_file(standin_base_rom(), home.dir.path + "-x");
