@@ -1,4 +1,5 @@
-// The open-file dialog: zenity, or else kdialog, run as a child process on a worker thread.
+// The open-file dialog, on a worker thread: on Windows the system's common item dialog; elsewhere
+// zenity, or else kdialog, run as a child process.
 #pragma once
 
 // One filter: a name shown to the player and a pattern list such as "nes;zip" or "*".
@@ -16,3 +17,9 @@ typedef void (*PlatformDialogCallback)(void* userdata, const char* const* files,
 void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userdata,
                                     const PlatformDialogFilter* filters, int nfilters,
                                     const char* default_location, bool allow_many);
+
+#ifdef _WIN32
+// The Windows dialog's file-type pattern for one filter: "nes;zip" -> "*.nes;*.zip", "*" -> "*".
+#include <string>
+std::string platform_dialog_filter_spec(const char* pattern);
+#endif

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the launcher and its tests build and run on.
 # Idempotent: when everything is already installed it only checks and returns.
+# With --windows also the cross compiler, zlib for it, Wine and the source-package tools.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,9 @@ packages=(
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
 )
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/paths.h"
@@ -31,15 +33,21 @@ std::string PathsTest::pref;
 
 TEST_F(PathsTest, PrefPathIsCachedWithTrailingSeparator) {
     ASSERT_FALSE(pref.empty());
+#ifdef _WIN32
+    EXPECT_EQ(pref.back(), '\\');
+    EXPECT_NE(pref.find("\\TERVIK\\The Vigil of Embers\\"), std::string::npos);
+    EXPECT_EQ(base_path().back(), '\\');
+#else
     EXPECT_EQ(pref.back(), '/');
     EXPECT_NE(pref.find("TERVIK/The Vigil of Embers/"), std::string::npos);
-    setenv("XDG_DATA_HOME", "/nonexistent-elsewhere", 1);
+    EXPECT_EQ(base_path().back(), '/');
+#endif
+    set_env("XDG_DATA_HOME", "/nonexistent-elsewhere");
     EXPECT_EQ(pref_path(), pref);
     EXPECT_EQ(installed_rom_path(), pref + "The Vigil of Embers.nes");
     EXPECT_EQ(original_rom_path(), pref + "original.nes");
     EXPECT_EQ(sram_path(), pref + "The Vigil of Embers.srm");
     EXPECT_EQ(menu_music_path(), pref + "menu.wav");
-    EXPECT_EQ(base_path().back(), '/');
 }
 
 TEST_F(PathsTest, ReadFile) {
@@ -76,7 +84,7 @@ TEST_F(PathsTest, FailedTemporarySaveLeavesOldContent) {
     const std::string p = dir.path + "keep.bin";
     ASSERT_TRUE(write_file_atomic(p, "old", 3));
     // A folder under the temporary name makes the temporary save fail.
-    ASSERT_EQ(mkdir((p + ".tmp").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(p + ".tmp"));
     EXPECT_FALSE(write_file_atomic(p, "new", 3));
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
     // A folder that does not exist.
@@ -86,7 +94,7 @@ TEST_F(PathsTest, FailedTemporarySaveLeavesOldContent) {
 TEST_F(PathsTest, FailedRenameKeepsTheNewContentInTmp) {
     // A folder that is not empty under the target's name cannot be renamed over.
     const std::string p = dir.path + "taken";
-    ASSERT_EQ(mkdir(p.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(p));
     spit(p + "/inside", "x");
     EXPECT_FALSE(write_file_atomic(p, "new", 3));
     EXPECT_EQ(slurp(p + ".tmp"), (std::vector<uint8_t>{'n', 'e', 'w'}));
@@ -105,7 +113,13 @@ TEST_F(PathsTest, ReplacementNeverLeavesTheNameEmpty) {
         while (!stop) {
             std::vector<uint8_t> bytes;
             if (!read_file(p, bytes)) {
+#ifdef _WIN32
+                // Windows refuses to open a file for the instant its renamer holds it; the name
+                // itself must still be there.
+                if (!file_exists(p)) missing++;
+#else
                 missing++;
+#endif
             } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
                        std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {
                 torn++;
@@ -124,6 +138,7 @@ TEST_F(PathsTest, ReplacementNeverLeavesTheNameEmpty) {
     EXPECT_EQ(torn, 0);
 }
 
+#ifndef _WIN32  // SDL's Windows preferences folder comes from the shell; no variable turns it away.
 TEST(PathsFallback, NoPrefFolderGivesDotSlash) {
     // SDL cannot create its folder under a root that is a file: every path then starts "./".
     // Run in a child so this process keeps its own cache.
@@ -146,3 +161,4 @@ TEST(PathsFallbackChild, DISABLED_Body) {
     EXPECT_EQ(sram_path(), "./The Vigil of Embers.srm");
     EXPECT_EQ(pref_path(), "./");
 }
+#endif

@@ -2,7 +2,6 @@
 // no-ROM messages, the size bounds, and every message in both languages.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -136,12 +135,10 @@ TEST_F(RomArchive, FilesThatAreNotArchives) {
 // Files and entries over 64 MiB are refused before they are read whole.
 TEST_F(RomArchive, SizeBounds) {
     const std::string big = dir.path + "big.nes";
-    {
-        FILE* f = std::fopen(big.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(ftruncate(fileno(f), off_t(rom_max_file_size) + 1), 0);  // sparse: nothing written
-        std::fclose(f);
-    }
+    spit(big, "");
+    std::error_code ec;
+    std::filesystem::resize_file(std::filesystem::u8path(big), rom_max_file_size + 1, ec);  // sparse: nothing written
+    ASSERT_FALSE(ec) << ec.message();
     std::string error;
     EXPECT_FALSE(rom_install_from_file(big, error));
     EXPECT_EQ(error, kNotNes.now());
@@ -158,6 +155,7 @@ TEST_F(RomArchive, SizeBounds) {
     EXPECT_EQ(error, kNoRom.now());
 }
 
+#ifndef _WIN32  // a fresh process per locale and preferences folder, through the shell
 namespace {
 
 // Installs `file` in a fresh process with the given locale and its own preferences folder.
@@ -226,3 +224,4 @@ TEST_F(RomArchive, MessagesInBothLanguages) {
     EXPECT_EQ(probe("pt_BR.UTF-8", dir.path + "base.nes", root_pt.path), "Não consegui gravar na pasta do app.");
     EXPECT_EQ(probe("en_US.UTF-8", dir.path + "base.nes", root_en.path), "Couldn't write to the app folder.");
 }
+#endif

@@ -1,0 +1,166 @@
+// The Windows branches: the preferences folder under %APPDATA%, the executable's path and folder
+// from a folder whose name is not ASCII (run as a child started through CreateProcessW), files and
+// ROM installation under such names, the dialog's file-type patterns, and the fonts from %WINDIR%.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/paths.h"
+#include "platform/dialog.h"
+#include "platform/exe_path.h"
+#include "platform/process.h"
+#include "rom/rom.h"
+#include "rom_fixtures.h"
+#include "ui/ui.h"
+#include "video/gl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kOddFolder = u8"Pasta com espaços çãõ ✓";
+
+std::string utf8(const std::wstring& w) { return fs::path(w).u8string(); }
+
+std::string this_program() {
+    wchar_t buf[4096];
+    DWORD n = GetModuleFileNameW(nullptr, buf, 4096);
+    return utf8(std::wstring(buf, n));
+}
+
+}  // namespace
+
+TEST(WindowsPaths, PreferencesFolderUnderAppData) {
+    wchar_t appdata[MAX_PATH];
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appdata), S_OK);
+    const std::string expected = utf8(appdata) + "\\TERVIK\\The Vigil of Embers\\";
+    EXPECT_EQ(pref_path(), expected);
+    EXPECT_TRUE(fs::is_directory(fs::u8path(expected)));
+    EXPECT_EQ(installed_rom_path(), expected + "The Vigil of Embers.nes");
+}
+
+// The test program copied (with SDL2.dll) into a folder with spaces and non-ASCII characters and
+// started from there: it must find itself and its folder there.
+TEST(WindowsPaths, ExecutableInANonAsciiFolder) {
+    TempDir dir;
+    const fs::path folder = fs::u8path(dir.path + kOddFolder).make_preferred();
+    fs::create_directory(folder);
+    const fs::path self = fs::u8path(this_program());
+    fs::copy_file(self, folder / self.filename());
+    fs::copy_file(self.parent_path() / "SDL2.dll", folder / "SDL2.dll");
+    const std::string copy = (folder / self.filename()).u8string();
+    const std::string report = dir.path + "report.txt";
+    PlatformProcess* p = platform_process_spawn(
+        {copy, "--gtest_also_run_disabled_tests", "--gtest_filter=WindowsChild.DISABLED_ReportPaths", report});
+    ASSERT_NE(p, nullptr);
+    int code = -1;
+    ASSERT_TRUE(platform_process_wait(p, true, &code));
+    platform_process_destroy(p);
+    EXPECT_EQ(code, 0);
+    const Bytes text = slurp(report);
+    EXPECT_EQ(std::string(text.begin(), text.end()), copy + "\n" + folder.u8string() + "\\\n");
+}
+
+// Run only as the child above: writes its executable path and base folder to the file named by
+// its last argument.
+TEST(WindowsChild, DISABLED_ReportPaths) {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    ASSERT_GE(argc, 2);
+    const std::string report = utf8(argv[argc - 1]);
+    LocalFree(argv);
+    spit(report, platform_exe_path("fallback") + "\n" + base_path() + "\n");
+}
+
+TEST(WindowsFiles, NonAsciiNamesReadWriteAndReplace) {
+    TempDir dir;
+    const std::string folder = dir.path + kOddFolder;
+    fs::create_directory(fs::u8path(folder));
+    const std::string file = folder + u8"\\salvação.srm";
+    ASSERT_TRUE(write_file_atomic(file, "first", 5));
+    ASSERT_TRUE(write_file_atomic(file, "second", 6));  // over the existing file
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(read_file(file, out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "second");
+    EXPECT_FALSE(fs::exists(fs::u8path(file + ".tmp")));
+}
+
+using WindowsRom = RomTest;
+
+TEST_F(WindowsRom, InstallsFromANonAsciiFolder) {
+    const std::string folder = dir.path + kOddFolder;
+    fs::create_directory(fs::u8path(folder));
+    const std::string nes = folder + u8"\\cópia do jogo.nes";
+    const std::string zip = folder + u8"\\cópia do jogo.zip";
+    write_bytes(nes, standin_base());
+    ASSERT_TRUE(write_zip(zip, {{u8"jogo ç.nes", standin_base(), true}}));
+    for (const std::string& path : {nes, zip}) {
+        SetUp();
+        std::string error;
+        EXPECT_TRUE(rom_install_from_file(path, error)) << path << ": " << error;
+        EXPECT_EQ(installed(), standin_game()) << path;
+        EXPECT_TRUE(rom_check_installed()) << path;
+    }
+}
+
+TEST(WindowsDialog, FileTypePatterns) {
+    const struct {
+        const char* pattern;
+        const char* spec;
+    } cases[] = {
+        {"nes;zip", "*.nes;*.zip"}, {"*", "*"}, {"nes", "*.nes"}, {";nes;;", "*.nes"}, {"", ""}, {nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform_dialog_filter_spec(c.pattern), c.spec) << (c.pattern ? c.pattern : "(null)");
+}
+
+// With WINDIR naming a folder whose Fonts\ holds segoeui.ttf and seguisym.ttf, the body font comes
+// from there with the symbols merged into it.
+TEST(WindowsFonts, BodyAndSymbolsFromTheWindowsFontFolder) {
+    TempDir dir;
+    const fs::path fonts = fs::u8path(dir.path + kOddFolder) / "Fonts";
+    fs::create_directories(fonts);
+    const fs::path dejavu = "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf";  // the Linux file, through Wine
+    ASSERT_TRUE(fs::exists(dejavu));
+    fs::copy_file(dejavu, fonts / "segoeui.ttf");
+    fs::copy_file(dejavu, fonts / "seguisym.ttf");
+    set_env("WINDIR", (dir.path + kOddFolder).c_str());
+
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("fonts", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    ASSERT_NE(context, nullptr) << SDL_GetError();
+    ASSERT_TRUE(gl_renderer_init());
+    ImGui::CreateContext();
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ImGui_ImplOpenGL3_Init("#version 150");
+    ASSERT_TRUE(ui_init());
+
+    EXPECT_EQ(font_folder, dir.path + kOddFolder + "\\Fonts\\");
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_GE(atlas->ConfigData.Size, 2);
+    EXPECT_NE(std::string(atlas->ConfigData[0].Name).find("segoeui.ttf"), std::string::npos) << atlas->ConfigData[0].Name;
+    EXPECT_FALSE(atlas->ConfigData[0].MergeMode);
+    EXPECT_NE(std::string(atlas->ConfigData[1].Name).find("seguisym.ttf"), std::string::npos) << atlas->ConfigData[1].Name;
+    EXPECT_TRUE(atlas->ConfigData[1].MergeMode);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, body_font);
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
