@@ -14,7 +14,7 @@ packages=(
   fonts-ebgaramond-extra fonts-dejavu-core
 )
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev)
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev python3)
 fi
 
 missing=()

@@ -7,7 +7,8 @@
 #   build-win/         the cross build itself (CMake, Ninja)
 #   build-win/release/vigil-of-embers/ and build-win/release/vigil-of-embers-windows.zip:
 #                      vigil-of-embers.exe, nestopia_libretro.dll (our core) and SDL2.dll
-# Usage: bash tools/windows.sh [--no-tests-build]   (tests are built unless told otherwise)
+# Usage: bash tools/windows.sh [--no-tests-build]   (the Windows tests are built unless told otherwise;
+# tools/windows-test.sh runs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -49,6 +50,7 @@ fetch_source() {  # fetch_source PACKAGE VERSION -> unpacks into $deps/src/PACKA
 cmake_dep() {  # cmake_dep NAME SOURCE-DIR cmake-args...
     local name=$1 src=$2
     shift 2
+    rm -rf "$deps/build/$name"
     cmake -S "$src" -B "$deps/build/$name" -G Ninja -DCMAKE_SYSTEM_NAME=Windows \
         -DCMAKE_C_COMPILER=$CC -DCMAKE_CXX_COMPILER=$CXX -DCMAKE_RC_COMPILER=$host-windres \
         -DCMAKE_FIND_ROOT_PATH="/usr/$host;$prefix" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
@@ -58,12 +60,12 @@ cmake_dep() {  # cmake_dep NAME SOURCE-DIR cmake-args...
     cmake --install "$deps/build/$name" >/dev/null
 }
 
-# [SECTION] SDL 2: one DLL, only what the launcher uses (no renderer, Vulkan, power, tests)
+# [SECTION] SDL 2: one DLL, only what the launcher uses (no renderer, Vulkan, power, tests; the disk audio driver stays for the tests)
 if [ ! -f "$deps/sdl2.done" ]; then
     echo "windows: building SDL 2"
     fetch_source libsdl2 2.26.5+dfsg-1
     cmake_dep sdl2 "$deps/src/libsdl2" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
-        -DSDL_RENDER=OFF -DSDL_VULKAN=OFF -DSDL_POWER=OFF -DSDL_CCACHE=OFF -DSDL_DISKAUDIO=OFF \
+        -DSDL_RENDER=OFF -DSDL_VULKAN=OFF -DSDL_POWER=OFF -DSDL_CCACHE=OFF -DSDL_DISKAUDIO=ON \
         -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc"
     touch "$deps/sdl2.done"
 fi
