@@ -1,6 +1,7 @@
 // The open-file dialog, on a worker thread: on Windows the system's common item dialog; elsewhere
 // zenity, or else kdialog, run as a child process.
 #pragma once
+#include <string>
 
 // One filter: a name shown to the player and a pattern list such as "nes;zip" or "*".
 struct PlatformDialogFilter {
@@ -20,6 +21,5 @@ void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userd
 
 #ifdef _WIN32
 // The Windows dialog's file-type pattern for one filter: "nes;zip" -> "*.nes;*.zip", "*" -> "*".
-#include <string>
 std::string platform_dialog_filter_spec(const char* pattern);
 #endif

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/paths.h"
 #include "platform/dialog.h"
@@ -122,17 +123,55 @@ TEST(WindowsDialog, FileTypePatterns) {
         EXPECT_EQ(platform_dialog_filter_spec(c.pattern), c.spec) << (c.pattern ? c.pattern : "(null)");
 }
 
-// With WINDIR naming a folder whose Fonts\ holds segoeui.ttf and seguisym.ttf, the body font comes
-// from there with the symbols merged into it.
-TEST(WindowsFonts, BodyAndSymbolsFromTheWindowsFontFolder) {
-    TempDir dir;
-    const fs::path fonts = fs::u8path(dir.path + kOddFolder) / "Fonts";
-    fs::create_directories(fonts);
+// The fonts, each case in a child process of its own (the font folder is computed once per
+// process): WINDIR names a folder whose Fonts\ holds the listed files, or is not set at all.
+TEST(WindowsFonts, WindowsFontFolderAndTheFallbacks) {
+    const struct {
+        const char* label;
+        bool windir;
+        bool segoeui, seguisym;
+        const char* expect;  // the report: font folder, then "name merge" per atlas entry up to the title font
+    } cases[] = {
+        {"body and symbols from WINDIR", true, true, true, "@\\Fonts\\|segoeui.ttf 0|seguisym.ttf 1|"},
+        {"no symbol font: nothing merged", true, true, false, "@\\Fonts\\|segoeui.ttf 0|"},
+        {"no Windows body font: DejaVu Sans, the symbols still merged", true, false, true,
+         "@\\Fonts\\|DejaVuSans.ttf 0|seguisym.ttf 1|"},
+        {"no WINDIR: C:\\Windows", false, false, false, "C:\\Windows\\Fonts\\|DejaVuSans.ttf 0|"},
+    };
     const fs::path dejavu = "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSans.ttf";  // the Linux file, through Wine
     ASSERT_TRUE(fs::exists(dejavu));
-    fs::copy_file(dejavu, fonts / "segoeui.ttf");
-    fs::copy_file(dejavu, fonts / "seguisym.ttf");
-    set_env("WINDIR", (dir.path + kOddFolder).c_str());
+    const std::string saved = getenv("WINDIR") ? getenv("WINDIR") : "";
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string windir = dir.path + kOddFolder;
+        fs::create_directories(fs::u8path(windir) / "Fonts");
+        if (c.segoeui) fs::copy_file(dejavu, fs::u8path(windir) / "Fonts" / "segoeui.ttf");
+        if (c.seguisym) fs::copy_file(dejavu, fs::u8path(windir) / "Fonts" / "seguisym.ttf");
+        set_env("WINDIR", c.windir ? windir.c_str() : "");  // an empty value removes it on Windows
+        const std::string report = dir.path + "fonts.txt";
+        PlatformProcess* p = platform_process_spawn(
+            {this_program(), "--gtest_also_run_disabled_tests", "--gtest_filter=WindowsChild.DISABLED_ReportFonts", report});
+        set_env("WINDIR", saved.c_str());
+        ASSERT_NE(p, nullptr);
+        int code = -1;
+        ASSERT_TRUE(platform_process_wait(p, true, &code));
+        platform_process_destroy(p);
+        EXPECT_EQ(code, 0) << c.label;
+        std::string expect = c.expect;
+        if (expect[0] == '@') expect = windir + expect.substr(1);
+        const Bytes text = slurp(report);
+        EXPECT_EQ(std::string(text.begin(), text.end()), expect) << c.label;
+    }
+}
+
+// Run only as the child above: starts the menus' fonts on a real GL context and writes the font
+// folder and the atlas's entries before the first title font to the file named by its last argument.
+TEST(WindowsChild, DISABLED_ReportFonts) {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    ASSERT_GE(argc, 2);
+    const std::string report = utf8(argv[argc - 1]);
+    LocalFree(argv);
 
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -147,15 +186,16 @@ TEST(WindowsFonts, BodyAndSymbolsFromTheWindowsFontFolder) {
     ImGui_ImplSDL2_InitForOpenGL(window, context);
     ImGui_ImplOpenGL3_Init("#version 150");
     ASSERT_TRUE(ui_init());
-
-    EXPECT_EQ(font_folder, dir.path + kOddFolder + "\\Fonts\\");
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    ASSERT_GE(atlas->ConfigData.Size, 2);
-    EXPECT_NE(std::string(atlas->ConfigData[0].Name).find("segoeui.ttf"), std::string::npos) << atlas->ConfigData[0].Name;
-    EXPECT_FALSE(atlas->ConfigData[0].MergeMode);
-    EXPECT_NE(std::string(atlas->ConfigData[1].Name).find("seguisym.ttf"), std::string::npos) << atlas->ConfigData[1].Name;
-    EXPECT_TRUE(atlas->ConfigData[1].MergeMode);
     EXPECT_EQ(ImGui::GetIO().FontDefault, body_font);
+
+    std::string text = font_folder + "|";
+    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    for (int i = 0; i < atlas->ConfigData.Size; ++i) {
+        const std::string name = atlas->ConfigData[i].Name;
+        if (i > 0 && !atlas->ConfigData[i].MergeMode) break;  // the title font comes next
+        text += name.substr(0, name.find(',')) + (atlas->ConfigData[i].MergeMode ? " 1|" : " 0|");
+    }
+    spit(report, text);
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
