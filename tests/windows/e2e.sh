@@ -80,7 +80,8 @@ run_launcher "2:shot=card;150:shot=home;151:play;230:shot=game;231:pause;240:sho
 check "the first run exits normally" [ $? -eq 0 ]
 check "the .zip given as the first argument installed the game" cmp -s "$pref/The Vigil of Embers.nes" "$build/assets/standin-game.nes"
 for s in card home game pause; do
-    check "screenshot $s at the window's size (980x800)" [ "$( [ -f "$shots/$s.bmp" ] && bmp_size "$shots/$s.bmp")" = "980x800" ]
+    size=$( [ -f "$shots/$s.bmp" ] && bmp_size "$shots/$s.bmp")
+    check "screenshot $s at the window's size, 980x800 (it is ${size:-missing})" [ "$size" = "980x800" ]
 done
 check "the game screen shows the core's picture (differs from home)" bash -c "[ -f '$shots/game.bmp' ] && ! cmp -s '$shots/game.bmp' '$shots/home.bmp'"
 check "the pause menu lies over the game (differs from the game)" bash -c "[ -f '$shots/pause.bmp' ] && ! cmp -s '$shots/pause.bmp' '$shots/game.bmp'"
@@ -139,8 +140,24 @@ print(f"{(min(xs) + max(xs)) // 2} {(min(ys) + max(ys)) // 2}" if xs else "")
 EOF
 )
 if [ -n "$window" ] && [ -n "$button" ]; then
-    xdotool mousemove --window "$window" $button click 1
-    dialog=$(xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -n1)
+    # Without a window manager Wine draws the frame inside the X window: the picture (the client
+    # area, the size of the screenshot) sits above the bottom border, between the side borders.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r shot_w shot_h <<<"$(bmp_size "$shots/card.bmp" | tr x ' ')"
+    border=$(((WIDTH - shot_w) / 2))
+    read -r bx by <<<"$button"
+    bx=$((bx + border))
+    by=$((by + HEIGHT - shot_h - border))
+    dialog=
+    for attempt in 1 2 3; do  # a click lost on a busy machine is made again (one dialog at a time)
+        xdotool mousemove --window "$window" "$bx" "$by"
+        sleep 0.2
+        xdotool mousedown 1
+        sleep 0.1
+        xdotool mouseup 1
+        dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -n1)
+        [ -n "$dialog" ] && break
+    done
     check "the open-file dialog opens" [ -n "$dialog" ]
     if [ -n "$dialog" ]; then
         sleep 1
