@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/embedded.h"
 #include "app/lang.h"
 #include "app/settings.h"
@@ -26,6 +27,7 @@
 #include "input/input.h"
 #include "music/music.h"
 #include "platform/audio.h"
+#include "platform/dialog.h"
 #include "platform/exe_path.h"
 #include "rom/rom.h"
 #include "ui/actions.h"
@@ -48,7 +50,7 @@ const uint64_t kCursorIdleMs = 1500;
 
 // [SECTION] Window size and pacing (pure helpers)
 
-WindowSize app_window_size(float content_scale, int desktop_height) {
+WindowSize app_window_size(float content_scale, int desktop_height, int usable_width, int usable_height) {
     // Single precision throughout, truncating toward zero, so the sizes match the shrink rule
     // exactly (a height of H - 81 where the float product falls just below a whole number).
     const float s = std::max(1.0f, content_scale);
@@ -60,8 +62,13 @@ WindowSize app_window_size(float content_scale, int desktop_height) {
         size.width = (int)((float)size.width * f);
         size.height = (int)((float)size.height * f);
     }
-    size.min_width = (int)(780.0f * s * 0.85f);
-    size.min_height = (int)(640.0f * s * 0.85f);
+    if (usable_width > 0 && usable_height > 0 && (size.width > usable_width || size.height > usable_height)) {
+        const float f = std::min((float)usable_width / (float)size.width, (float)usable_height / (float)size.height);
+        size.width = std::min(usable_width, (int)((float)size.width * f));
+        size.height = std::min(usable_height, (int)((float)size.height * f));
+    }
+    size.min_width = std::min(size.width, (int)(780.0f * s * 0.85f));
+    size.min_height = std::min(size.height, (int)(640.0f * s * 0.85f));
     return size;
 }
 
@@ -187,11 +194,13 @@ void route_event(SDL_Event& e) {
         return;
     }
     const bool input_kind = is_input_kind(e.type);
+    // Key releases always reach Dear ImGui's key state: a key pressed before the game ran or a
+    // capture began would stay down there, and its next press would not count.
+    if (e.type == SDL_KEYUP || !(input_kind && (capture || is_running()))) ImGui_ImplSDL2_ProcessEvent(&e);
     if (input_kind && capture) {
         input_handle_event(e);
         return;
     }
-    if (!(input_kind && is_running())) ImGui_ImplSDL2_ProcessEvent(&e);
     if (!handle_own(e)) return;
     input_handle_event(e);
 }
@@ -266,22 +275,37 @@ namespace {
 
 // Blocks until the player closes the box. SDL 2 on X11 cannot always show a box over a window
 // (it then reports "No message system available"); the box is shown on its own then, so the
-// player still learns why the program ends.
+// player still learns why the program ends. The text also goes to SDL's log, for a start without
+// a display, where no box can show.
 void error_box(SDL_Window* parent, const char* text) {
+    SDL_Log("%s", text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent) != 0 && parent != nullptr)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, nullptr);
 }
 
-float primary_content_scale() {
-    float ddpi = 0.0f;
-    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) return 0.0f;  // fails under Xvfb
-    return ddpi / 96.0f;
+// Outside test mode a video driver that shows nothing is never taken unless SDL_VIDEODRIVER asks
+// for it: without a display SDL 2 would fall back to its offscreen driver and the launcher would
+// run unseen. Every other driver SDL has is offered, in SDL's own order.
+void refuse_blind_video_drivers() {
+    if (test_mode || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+            SDL_strcasecmp(name, "evdev") == 0)  // the dummy driver with evdev input
+            continue;
+        if (!drivers.empty()) drivers += ",";
+        drivers += name;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
-int primary_desktop_height() {
+WindowSize primary_window_size() {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-    return mode.h;
+    const int desktop_height = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    return app_window_size(display_content_scale(0), desktop_height, usable.w, usable.h);
 }
 
 #ifndef _WIN32
@@ -329,6 +353,7 @@ int app_main(int argc, char** argv) {
     SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
+    refuse_blind_video_drivers();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         error_box(nullptr, SDL_GetError());
         return 1;
@@ -342,7 +367,7 @@ int app_main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    const WindowSize size = app_window_size(primary_content_scale(), primary_desktop_height());
+    const WindowSize size = primary_window_size();
     SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
                                           size.height,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
@@ -396,6 +421,7 @@ int app_main(int argc, char** argv) {
         sleep_after_swap(running);
     }
 
+    platform_close_file_dialogs();  // a dialog left open would outlive the launcher, its answer lost
     emu_shutdown();
     settings_save(Settings);
     ImGui_ImplOpenGL3_Shutdown();

@@ -9,13 +9,15 @@ int app_main(int argc, char** argv);
 // The running executable's full path in UTF-8; argv[0] when the system cannot say.
 std::string exe_path(char** argv);
 
-// The window's size and minimum size for a display content scale and a desktop height
-// (desktop_height <= 0: unknown, no shrinking).
+// The window's size and minimum size for a display content scale, a desktop height and the
+// display's usable bounds (a value <= 0: unknown, no shrinking for it). Neither size is ever
+// larger than the usable bounds: the window shrinks to them in proportion, and the minimum size
+// to the window's own starting size (SDL would otherwise grow the window to the minimum).
 struct WindowSize {
     int width, height;
     int min_width, min_height;
 };
-WindowSize app_window_size(float content_scale, int desktop_height);
+WindowSize app_window_size(float content_scale, int desktop_height, int usable_width, int usable_height);
 
 // Frames to run in one clock-paced iteration at time `now` (seconds); advances `pace_base`.
 // A lag of more than 0.1 s is not caught up: the base jumps to `now`. At most 4 frames.

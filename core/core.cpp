@@ -1,6 +1,7 @@
 // Our stand-in NES core: a small libretro core that behaves, as far as a host can see, like the
-// NES core the launcher loads (it emulates nothing). It lets the launcher run out of the box here
-// and gives the tests a real shared library to load.
+// NES core the launcher loads (it emulates nothing). It serves the launcher where Debian's
+// Nestopia is not installed and gives the tests a real shared library that shows on demand what a
+// real core cannot.
 //
 // What a host sees:
 // - every usual libretro entry point; serialisation answers "not supported";
@@ -8,7 +9,8 @@
 // - at load it asks SET_PIXEL_FORMAT, GET_CAN_DUPE, GET_SYSTEM_DIRECTORY, GET_SAVE_DIRECTORY and
 //   GET_VARIABLE for the seven nestopia_* options, and honours the overscan ones (8 + 8 lines off
 //   gives 256 x 224); each frame it asks GET_VARIABLE_UPDATE;
-// - the picture: a tile pattern derived from every byte of the ROM, the frame number in digits,
+// - the picture: a tile pattern derived from every byte of the ROM (no tile redder than it is
+//   blue, so the menus' red accents stand out over any game), the frame number in digits,
 //   and one box per joypad id (0 to 15) that lights while that button is held; rows have a pitch
 //   of 320 pixels; every 8th frame is a repeat (null data) when the host allows it;
 // - the sound: 16-bit stereo at 48000 Hz, floor((n+1) r / f) - floor(n r / f) frames in video frame
@@ -20,15 +22,22 @@
 //   count's low byte at offset 4 + count mod 8188; 2 KiB of system RAM (id 2) filled with the
 //   nestopia_ram_power_state value;
 // - retro_reset restarts the game (frame number, tune, inputs); the battery RAM keeps its bytes.
+// - port 0 holds a joypad unless the host sets it to another device before the first frame.
 //
 // Test-only variants, read from the environment at retro_init:
 //   VIGIL_CORE_RGB565=1     ask for RGB565 pixels instead of XRGB8888
 //   VIGIL_CORE_RATE=<Hz>    report this sample rate (0, negative or "nan" too: then the sound is
 //                           still made at 48000 Hz); fractions are kept, 44100.9 reports 44100.9
 //   VIGIL_CORE_SILENT=1     call no sound callback at all
+//   VIGIL_CORE_UNPLUGGED=1  port 0 starts unconnected, as in Nestopia: no input is read (the
+//                           input callbacks are not even called) unless the host set port 0 to
+//                           RETRO_DEVICE_JOYPAD with retro_set_controller_port_device before the
+//                           first retro_run; a later call comes too late, the ports are fixed then
 // Built with VIGIL_CORE_NO_UNLOAD, the library lacks retro_unload_game (target
 // nestopia_libretro_no_unload, in bin/variants/no_unload/); with VIGIL_CORE_NO_DEINIT it lacks
-// retro_deinit (nestopia_libretro_no_deinit, in bin/variants/no_deinit/).
+// retro_deinit (nestopia_libretro_no_deinit, in bin/variants/no_deinit/); with
+// VIGIL_CORE_NO_PORT_DEVICE it lacks retro_set_controller_port_device, an entry point a host
+// may do without (nestopia_libretro_no_port_device, in bin/variants/no_port_device/).
 #define VIGIL_LIBRETRO_CORE 1
 #include "emu/retro_api.h"
 
@@ -70,11 +79,14 @@ struct Core {
     // Chosen at retro_init from the environment.
     bool want_rgb565 = false;
     bool silent = false;
+    bool unplugged_start = false;
     double reported_rate = kDefaultRate;
     double rate = kDefaultRate;  // the rate the sound is made at
     // Learnt from the host at load.
     bool can_dupe = false;
     Options options;
+    unsigned port0_device = RETRO_DEVICE_JOYPAD;  // as set by the host
+    bool ports_fixed = false;                     // the first frame has run
     // The game.
     bool loaded = false;
     std::vector<uint32_t> background32;  // kRowPixels x kFullHeight, XRGB8888
@@ -141,7 +153,9 @@ void build_background(const uint8_t* rom, size_t size) {
             const size_t tile = ty * 32 + tx;
             const uint8_t b = rom[(16 + tile * 131) % size];
             const uint64_t mix = (hash ^ (tile * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-            const uint32_t c = static_cast<uint32_t>((mix >> 24) ^ (b * 0x010101u)) & 0x7F7F7F;
+            uint32_t c = static_cast<uint32_t>((mix >> 24) ^ (b * 0x010101u)) & 0x7F7F7F;
+            // Red never exceeds blue, so no tile looks like the menus' red accents, whatever the ROM.
+            if ((c >> 16) > (c & 0xFF)) c = (c & 0x00FFFF) | ((c & 0xFF) << 16);
             for (unsigned y = 0; y < 8; ++y)
                 for (unsigned x = 0; x < 8; ++x)
                     core.background32[(ty * 8 + y) * kRowPixels + tx * 8 + x] = (x == 0 || y == 0) ? c >> 1 : c;
@@ -299,11 +313,18 @@ void retro_set_audio_sample(retro_audio_sample_t cb) { sample_cb = cb; }
 void retro_set_audio_sample_batch(retro_audio_sample_batch_t cb) { batch_cb = cb; }
 void retro_set_input_poll(retro_input_poll_t cb) { poll_cb = cb; }
 void retro_set_input_state(retro_input_state_t cb) { input_cb = cb; }
-void retro_set_controller_port_device(unsigned, unsigned) {}
+#ifndef VIGIL_CORE_NO_PORT_DEVICE
+void retro_set_controller_port_device(unsigned port, unsigned device) {
+    if (port == 0 && !core.ports_fixed) core.port0_device = device;
+}
+#endif
 
 void retro_init(void) {
     core.want_rgb565 = env_flag("VIGIL_CORE_RGB565");
     core.silent = env_flag("VIGIL_CORE_SILENT");
+    core.unplugged_start = env_flag("VIGIL_CORE_UNPLUGGED");
+    core.port0_device = core.unplugged_start ? RETRO_DEVICE_NONE : RETRO_DEVICE_JOYPAD;
+    core.ports_fixed = false;
     const char* rate = std::getenv("VIGIL_CORE_RATE");
     core.reported_rate = rate ? std::strtod(rate, nullptr) : kDefaultRate;
     core.rate = core.reported_rate > 0.0 ? core.reported_rate : kDefaultRate;  // NaN gives the default
@@ -350,10 +371,13 @@ void retro_run(void) {
     bool update = false;
     if (environ_cb(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &update) && update) read_options();
 
-    poll_cb();
+    core.ports_fixed = true;
     uint16_t buttons = 0;
-    for (unsigned id = 0; id < 16; ++id)
-        if (input_cb(0, RETRO_DEVICE_JOYPAD, 0, id)) buttons |= static_cast<uint16_t>(1u << id);
+    if (core.port0_device == RETRO_DEVICE_JOYPAD) {
+        poll_cb();
+        for (unsigned id = 0; id < 16; ++id)
+            if (input_cb(0, RETRO_DEVICE_JOYPAD, 0, id)) buttons |= static_cast<uint16_t>(1u << id);
+    }
 
     if (core.tune_start < 0 && (buttons >> RETRO_DEVICE_ID_JOYPAD_START) & 1u)
         core.tune_start = static_cast<int64_t>(core.samples_out);

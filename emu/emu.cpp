@@ -63,14 +63,17 @@ struct CoreVariable {
     const char* key;
     const char* value;
 };
-// The options answered to the core, searched in this order.
+// The options answered to the core, searched in this order. Nestopia's overscan keys come in two
+// generations: older cores know only the on/off pair, which crops 8 lines top and bottom and no
+// columns, the same 256 x 224 picture the newer per-edge keys give.
 const CoreVariable core_variables[] = {
     {"nestopia_overscan_v_top", "8"},      {"nestopia_overscan_v_bottom", "8"},
     {"nestopia_overscan_h_left", "0"},     {"nestopia_overscan_h_right", "0"},
     {"nestopia_nospritelimit", "disabled"}, {"nestopia_audio_filter", "disabled"},
-    {"nestopia_ram_power_state", "0x00"},
+    {"nestopia_ram_power_state", "0x00"},  {"nestopia_overscan_v", "enabled"},
+    {"nestopia_overscan_h", "disabled"},
 };
-static_assert(sizeof(core_variables) / sizeof(core_variables[0]) == 7, "seven core options");
+static_assert(sizeof(core_variables) / sizeof(core_variables[0]) == 9, "nine core options");
 
 const char* pick(const char* pt, const char* en) { return lang_is_portuguese() ? pt : en; }
 
@@ -139,6 +142,12 @@ bool emu_load_core(const std::string& rom_path, std::string& error) {
     game.meta = nullptr;
     if (!load_game(&game)) return fail(error, pick("O emulador recusou a ROM.", "The emulator refused the ROM."));
 
+    // A core may start with its controller ports unconnected (Nestopia does) and then reads no
+    // input at all: plug a joypad into port 0 before the first frame. Cores without the entry
+    // point read the pad anyway.
+    retro_set_controller_port_device_fn set_port_device = nullptr;
+    if (load_sym("retro_set_controller_port_device", set_port_device)) set_port_device(0, RETRO_DEVICE_JOYPAD);
+
     retro_system_av_info av{};
     get_system_av_info(&av);
     if (av.timing.sample_rate > 0.0) core_sample_rate = av.timing.sample_rate;  // false for NaN too
@@ -155,6 +164,8 @@ const uint32_t* emu_get_frame(uint32_t& width, uint32_t& height, uint64_t& count
 // [SECTION] Environment
 
 bool emu_environment(unsigned cmd, void* data) {
+    // Every command answered here reads or writes its data: without any, it is refused.
+    if (!data) return false;
     // Compared whole: commands carrying the experimental or private flag bits are refused.
     switch (cmd) {
     case RETRO_ENVIRONMENT_GET_CAN_DUPE:

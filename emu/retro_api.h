@@ -116,6 +116,7 @@ typedef void (*retro_set_audio_sample_fn)(retro_audio_sample_t);
 typedef void (*retro_set_audio_sample_batch_fn)(retro_audio_sample_batch_t);
 typedef void (*retro_set_input_poll_fn)(retro_input_poll_t);
 typedef void (*retro_set_input_state_fn)(retro_input_state_t);
+typedef void (*retro_set_controller_port_device_fn)(unsigned port, unsigned device);
 typedef void (*retro_init_fn)(void);
 typedef void (*retro_deinit_fn)(void);
 typedef bool (*retro_load_game_fn)(const struct retro_game_info* game);

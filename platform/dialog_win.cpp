@@ -1,8 +1,12 @@
 // The open-file dialog on Windows: the system's common item dialog (IFileOpenDialog), shown on a
 // worker thread of its own (with its own single-threaded COM apartment), whose answer goes to the
-// caller's callback as UTF-8 paths, with the same answer rules as the other platforms' dialog.
+// caller's callback as UTF-8 paths, with the same answer rules as the other platforms' dialog. At
+// shut-down the dialogs still showing are closed and answer with an error.
 #include "platform/dialog.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -55,6 +59,24 @@ std::string platform_dialog_filter_spec(const char* pattern) {
 namespace {
 
 enum class Outcome { kFailed, kCancelled, kChosen };
+
+// The dialogs under way, for the shut-down. Never destroyed: a worker may outlive static data.
+struct Running {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<DWORD> threads;  // workers showing a dialog (their windows belong to them)
+    int workers = 0;             // workers that have not called back yet
+    bool closing = false;        // no further dialog is shown; those showing answer with an error
+};
+Running& running() {
+    static Running* r = new Running;
+    return *r;
+}
+
+BOOL CALLBACK close_window(HWND window, LPARAM) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
 
 std::string item_path(IShellItem* item) {
     std::string path;
@@ -121,16 +143,36 @@ void dialog_thread(PlatformDialogCallback callback, void* userdata, std::vector<
     std::vector<std::string> paths;
     int filter = -1;
     Outcome outcome = Outcome::kFailed;
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (SUCCEEDED(com)) {
-        outcome = run_dialog(filters, location, many, &paths, &filter);
-        CoUninitialize();
+    Running& r = running();
+    bool show;
+    {
+        std::lock_guard<std::mutex> hold(r.m);
+        show = !r.closing;
+        if (show) r.threads.push_back(GetCurrentThreadId());
+    }
+    if (show) {
+        HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        if (SUCCEEDED(com)) {
+            outcome = run_dialog(filters, location, many, &paths, &filter);
+            CoUninitialize();
+        }
+        std::lock_guard<std::mutex> hold(r.m);
+        for (size_t i = 0; i < r.threads.size(); i++) {
+            if (r.threads[i] == GetCurrentThreadId()) {
+                r.threads.erase(r.threads.begin() + (long)i);
+                break;
+            }
+        }
+        if (r.closing) outcome = Outcome::kFailed;  // closed by the shut-down, not by the player
     }
     std::vector<const char*> list;
     if (outcome == Outcome::kChosen)
         for (const std::string& path : paths) list.push_back(path.c_str());
     list.push_back(nullptr);
     callback(userdata, outcome == Outcome::kFailed ? nullptr : list.data(), filter);
+    std::lock_guard<std::mutex> hold(r.m);
+    r.workers--;
+    r.cv.notify_all();
 }
 
 }  // namespace
@@ -148,10 +190,32 @@ void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userd
         if (!f.spec.empty()) copies.push_back(f);
     }
     std::wstring location = widen(default_location ? default_location : "");
+    Running& r = running();
+    {
+        std::lock_guard<std::mutex> hold(r.m);
+        r.workers++;
+    }
     // Detached: the dialog may outlive every caller's frame; it owns all it touches but the callback.
     try {
         std::thread(dialog_thread, callback, userdata, std::move(copies), std::move(location), allow_many).detach();
     } catch (const std::system_error&) {
+        {
+            std::lock_guard<std::mutex> hold(r.m);
+            r.workers--;
+        }
         callback(userdata, nullptr, -1);  // no thread to run it on: an error like any other
     }
+}
+
+void platform_close_file_dialogs() {
+    Running& r = running();
+    std::unique_lock<std::mutex> hold(r.m);
+    r.closing = true;
+    // Every window of a worker's thread is its dialog (or a box of it): each is asked to close,
+    // again every 100 ms, as a dialog may still be coming up. A dialog slow to go is not waited for.
+    for (int i = 0; i < 20 && r.workers > 0; i++) {
+        for (DWORD thread : r.threads) EnumThreadWindows(thread, close_window, 0);
+        r.cv.wait_for(hold, std::chrono::milliseconds(100), [&] { return r.workers == 0; });
+    }
+    r.closing = r.workers > 0;  // a worker still under way shows no second dialog
 }

@@ -6,12 +6,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libimgui-dev libstb-dev libzip-dev zlib1g-dev
+  libsdl2-dev libimgui-dev libstb-dev libzip-dev zlib1g-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils libgl1-mesa-dri libgl-dev
+  xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri libgl-dev
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
+  cc65 libretro-nestopia
 )
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev python3)

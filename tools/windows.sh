@@ -7,8 +7,9 @@
 #   build-win/         the cross build itself (CMake, Ninja)
 #   build-win/release/vigil-of-embers/ and build-win/release/vigil-of-embers-windows.zip:
 #                      vigil-of-embers.exe, nestopia_libretro.dll (our core) and SDL2.dll
-# Usage: bash tools/windows.sh [--no-tests-build]   (the Windows tests are built unless told otherwise;
-# tools/windows-test.sh runs them)
+# Usage: bash tools/windows.sh [--no-tests-build] [-DVIGIL_PRODUCT_DATA=<folder>]
+# (the Windows tests are built unless told otherwise or for a product build; tools/windows-test.sh
+# runs them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -165,10 +166,20 @@ env -u CC -u CXX cmake --build "$out/host" -j"$jobs" --target vigil_build_tools 
 # [SECTION] The cross build
 echo "windows: cross-building the launcher, our core and the tests"
 unset CC CXX
+# The product's data folder: -DVIGIL_PRODUCT_DATA=<folder> or the environment variable. The tests
+# assume the stand-ins, so a product build makes none.
 tests=ON
-[ "${1:-}" = "--no-tests-build" ] && tests=OFF
+product=${VIGIL_PRODUCT_DATA:-}
+for arg in "$@"; do
+    case $arg in
+        --no-tests-build) tests=OFF ;;
+        -DVIGIL_PRODUCT_DATA=*) product=${arg#-DVIGIL_PRODUCT_DATA=} ;;
+        *) echo "windows.sh: unknown argument $arg" >&2; exit 2 ;;
+    esac
+done
+[ -n "$product" ] && tests=OFF
 cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-w64.cmake" \
-    -DVIGIL_WIN_DEPS="$prefix" -DVIGIL_HOST_TOOLS="$out/host/tools" \
+    -DVIGIL_WIN_DEPS="$prefix" -DVIGIL_HOST_TOOLS="$out/host/tools" -DVIGIL_PRODUCT_DATA="$product" \
     -DVIGIL_WERROR=ON -DVIGIL_TESTS=$tests -DVIGIL_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$out" -j"$jobs"
 

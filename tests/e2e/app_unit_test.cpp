@@ -1,6 +1,8 @@
 // The launcher's pure pieces: window size, clock pacing, the test script's parsing and commands.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -11,21 +13,28 @@ namespace {
 TEST(WindowSize, Cases) {
     struct Case {
         float scale;
-        int desktop_height;
+        int desktop_height, usable_width, usable_height;
         int width, height, min_width, min_height;
     } cases[] = {
-        {1.0f, 880, 980, 800, 663, 544},     // 800 < 880 - 79: no shrinking
-        {1.0f, 879, 978, 799, 663, 544},     // the height reaches H - 79: shrinks to H - 80
-        {1.5f, 1080, 1225, 1000, 994, 816},  // 1470 x 1200 in proportion
-        {0.5f, 1024, 980, 800, 663, 544},    // a scale below 1 counts as 1
-        {0.0f, 1024, 980, 800, 663, 544},    // a failed query answers 0
-        {1.0f, 0, 980, 800, 663, 544},       // no desktop mode: no shrinking
-        {2.0f, 2160, 1960, 1600, 1326, 1088},
+        {1.0f, 880, 0, 0, 980, 800, 663, 544},      // 800 < 880 - 79: no shrinking
+        {1.0f, 879, 0, 0, 978, 799, 663, 544},      // the height reaches H - 79: shrinks to H - 80
+        {1.5f, 1080, 0, 0, 1225, 1000, 994, 816},   // 1470 x 1200 in proportion
+        {0.5f, 1024, 0, 0, 980, 800, 663, 544},     // a scale below 1 counts as 1
+        {0.0f, 1024, 0, 0, 980, 800, 663, 544},     // a failed query answers 0
+        {1.0f, 0, 0, 0, 980, 800, 663, 544},        // no desktop mode: no shrinking
+        {2.0f, 2160, 0, 0, 1960, 1600, 1326, 1088},
+        // Within the usable bounds: the window in proportion, the minimum size no larger than it.
+        {1.5f, 1080, 1920, 1040, 1225, 1000, 994, 816},  // fits already
+        {2.0f, 1080, 1920, 1050, 1225, 1000, 1225, 1000},
+        {2.0f, 768, 1024, 768, 842, 688, 842, 688},
+        {1.0f, 1024, 768, 1024, 768, 626, 663, 544},     // a screen standing upright
+        {1.0f, 880, 1280, 700, 857, 700, 663, 544},      // a tall panel
+        {1.0f, 0, 600, 400, 490, 400, 490, 400},
     };
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << i++);
-        const WindowSize s = app_window_size(c.scale, c.desktop_height);
+        const WindowSize s = app_window_size(c.scale, c.desktop_height, c.usable_width, c.usable_height);
         EXPECT_EQ(s.width, c.width);
         EXPECT_EQ(s.height, c.height);
         EXPECT_EQ(s.min_width, c.min_width);
@@ -72,6 +81,12 @@ TEST(ScriptParsing, Tokens) {
         {";;1:video;", {{1, "video"}}},
         {"play;2:close;nothing", {{2, "close"}}},
         {"3:b;3:a;1:c", {{3, "b"}, {3, "a"}, {1, "c"}}},
+        // Numbers past the 32-bit range are held at its ends, never wrapped.
+        {"2147483647:quit", {{INT32_MAX, "quit"}}},
+        {"4294967296:quit", {{INT32_MAX, "quit"}}},
+        {"99999999999999999999999:quit", {{INT32_MAX, "quit"}}},
+        {"-2147483649:quit", {{INT32_MIN, "quit"}}},
+        {"-4294967296:quit", {{INT32_MIN, "quit"}}},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -124,6 +139,10 @@ TEST(ScriptCommands, ValueCommands) {
         {"pad=-1", 0, 0xFFFF, ""},
         {"pad=65536", 0, 0, ""},
         {"pad=65544", 0, 8, ""},
+        {"pad=4294967304", 0, 0xFFFF, ""},  // past the 32-bit range: held at 2147483647
+        {"pad=-4294967295", 0, 0, ""},      // held at -2147483648
+        {"filter=4294967299", INT32_MAX, 0, ""},
+        {"filter=-4294967296", INT32_MIN, 0, ""},
         {"shot=a/b", 0, 0, "a/b"},
         {"shot=", 0, 0, ""},
     };
@@ -155,6 +174,9 @@ TEST(ScriptCommands, OnlyTheIterationsEntriesRun) {
     EXPECT_TRUE(app_state.play.paused);
     test_run_commands(3);
     EXPECT_EQ(app_state.panel, PANEL_CONTROLS);
+    test_script = test_parse_script("4294967296:quit");  // not iteration 0
+    test_run_commands(0);
+    EXPECT_FALSE(app_state.play.quit);
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 // One launcher process: its arguments (after the program name), environment changes on top of
 // the test's own environment, and its working folder.
 struct LauncherRun {
+    std::string exe;  // empty: launcher_path()
     std::vector<std::string> args;
     std::map<std::string, std::string> env;  // set
     std::vector<std::string> unset;          // removed
     std::string cwd;                         // empty: the test's own
+    std::string output;                      // a file for stdout and stderr; empty: the test's own
 };
 
 // A temporary home for launcher runs: XDG_* folders, the screenshot folder "shots/".

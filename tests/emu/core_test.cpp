@@ -1,6 +1,8 @@
 // Our stand-in core as the title-music recorder and the renderer see it, loaded by the host.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -31,7 +33,76 @@ std::vector<uint32_t> picture() {
     return out;
 }
 
+// Callbacks of a bare front end that drives the core without the host: A is always held.
+int input_calls = 0;
+bool bare_environment(unsigned cmd, void*) { return cmd == RETRO_ENVIRONMENT_SET_PIXEL_FORMAT; }
+void bare_video(const void*, unsigned, unsigned, size_t) {}
+void bare_sample(int16_t, int16_t) {}
+size_t bare_batch(const int16_t*, size_t frames) { return frames; }
+void bare_poll() {}
+int16_t bare_input(unsigned, unsigned, unsigned, unsigned id) {
+    ++input_calls;
+    return id == RETRO_DEVICE_ID_JOYPAD_A ? 1 : 0;
+}
+
+template <typename Fn>
+Fn entry(void* lib, const char* name) {
+    Fn fn = reinterpret_cast<Fn>(SDL_LoadFunction(lib, name));
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+}
+
 }  // namespace
+
+// The unplugged variant, driven directly: what the host's tests rely on to see a missing plug.
+TEST(StandInCore, UnpluggedVariantReadsThePadOnlyWhenPluggedBeforeTheFirstFrame) {
+    enum Plug { kNever, kBefore, kAfter, kOtherPort, kNoDevice };
+    struct Case {
+        const char* label;
+        const char* unplugged;  // VIGIL_CORE_UNPLUGGED
+        Plug plug;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"plugged from the start: read without a call", "0", kNever, true},
+        {"unplugged, no call: nothing read", "1", kNever, false},
+        {"unplugged, a joypad on port 0 before the first frame", "1", kBefore, true},
+        {"unplugged, a joypad on port 0 after the first frame: too late", "1", kAfter, false},
+        {"unplugged, a joypad on port 1 only", "1", kOtherPort, false},
+        {"plugged from the start, port 0 set to no device", "0", kNoDevice, false},
+    };
+    const std::string rom = nes_image();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++) + ": " + c.label);
+        EXPECT_EQ(0, in_child([&] {
+            setenv("VIGIL_CORE_UNPLUGGED", c.unplugged, 1);
+            void* lib = SDL_LoadObject(VIGIL_OUR_CORE);
+            ASSERT_NE(lib, nullptr) << SDL_GetError();
+            auto run = entry<retro_run_fn>(lib, "retro_run");
+            auto plug = entry<retro_set_controller_port_device_fn>(lib, "retro_set_controller_port_device");
+            auto ram = entry<retro_get_memory_data_fn>(lib, "retro_get_memory_data");
+            ASSERT_FALSE(HasFailure());
+            entry<retro_set_environment_fn>(lib, "retro_set_environment")(bare_environment);
+            entry<retro_init_fn>(lib, "retro_init")();
+            entry<retro_set_video_refresh_fn>(lib, "retro_set_video_refresh")(bare_video);
+            entry<retro_set_audio_sample_fn>(lib, "retro_set_audio_sample")(bare_sample);
+            entry<retro_set_audio_sample_batch_fn>(lib, "retro_set_audio_sample_batch")(bare_batch);
+            entry<retro_set_input_poll_fn>(lib, "retro_set_input_poll")(bare_poll);
+            entry<retro_set_input_state_fn>(lib, "retro_set_input_state")(bare_input);
+            const retro_game_info game{"game.nes", rom.data(), rom.size(), nullptr};
+            ASSERT_TRUE(entry<retro_load_game_fn>(lib, "retro_load_game")(&game));
+            if (c.plug == kBefore) plug(0, RETRO_DEVICE_JOYPAD);
+            if (c.plug == kOtherPort) plug(1, RETRO_DEVICE_JOYPAD);
+            if (c.plug == kNoDevice) plug(0, RETRO_DEVICE_NONE);
+            run();
+            if (c.plug == kAfter) plug(0, RETRO_DEVICE_JOYPAD);
+            run();
+            EXPECT_EQ(input_calls > 0, c.reads) << input_calls << " input calls";
+            EXPECT_EQ(static_cast<const uint8_t*>(ram(RETRO_MEMORY_SAVE_RAM))[0], c.reads ? 1u : 0u);
+        }));
+    }
+}
 
 TEST(StandInCore, RecorderCaptureLoopsSeamlessly) {
     const char* rates[] = {"48000", "44100"};

@@ -1,5 +1,6 @@
 // A launcher stand-in for the loader's failure paths: it loads the core beside itself, so a test
-// copies it into a folder with or without a core. Prints "ok" or the error text.
+// copies it into a folder with or without a core. Prints "ok" (the core loaded and delivered a
+// frame) or the error text.
 // Usage: emu_load_probe LANG PREF_ROOT load|start ROM
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
         std::printf("%s|%d|%d|%s|%d", error.c_str(), first, emu_is_running(), again.c_str(), second);
         return 0;
     }
-    std::printf("%s", emu_load_core(argv[4], error) ? "ok" : error.c_str());
+    if (!emu_load_core(argv[4], error)) {
+        std::printf("%s", error.c_str());
+        return 0;
+    }
+    retro_run();
+    std::printf("%s", VideoFrame.frame_counter == 1 ? "ok" : "no frame");
     return 0;
 }

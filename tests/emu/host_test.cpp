@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kProbe = VIGIL_BIN_DIR "/emu_load_probe";
-const std::string kNoUnloadCore = VIGIL_BIN_DIR "/variants/no_unload/nestopia_libretro.so";
-const std::string kNoDeinitCore = VIGIL_BIN_DIR "/variants/no_deinit/nestopia_libretro.so";
+const std::string kProbe = VIGIL_LOAD_PROBE;  // beside our core
+const std::string kNoUnloadCore = VIGIL_NO_UNLOAD_CORE;
+const std::string kNoDeinitCore = VIGIL_NO_DEINIT_CORE;
+const std::string kNoPortDeviceCore = VIGIL_NO_PORT_DEVICE_CORE;
 
 std::string run_probe(const std::string& exe, const std::string& lang, const std::string& pref_root,
                       const std::string& mode, const std::string& rom) {
@@ -36,7 +37,7 @@ std::string run_probe(const std::string& exe, const std::string& lang, const std
 // [SECTION] Loading
 
 TEST(EmuLoad, EveryFailureRowAndSuccess) {
-    enum Where { kBesideCore, kNoCore, kNoUnload, kNoDeinit };
+    enum Where { kBesideCore, kNoCore, kNoUnload, kNoDeinit, kNoPortDevice };
     struct Case {
         Where where;
         const char* rom;  // file content; null: no file at all
@@ -54,6 +55,8 @@ TEST(EmuLoad, EveryFailureRowAndSuccess) {
         {kBesideCore, "NES\x1B", "en_US.UTF-8", "The emulator refused the ROM."},
         {kBesideCore, "PK\x03\x04", "pt_BR.UTF-8", "O emulador recusou a ROM."},
         {kBesideCore, "NES\x1A", "en_US.UTF-8", "ok"},
+        // The port entry point is optional: a core without it loads and runs.
+        {kNoPortDevice, "NES\x1A", "en_US.UTF-8", "ok"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -65,6 +68,7 @@ TEST(EmuLoad, EveryFailureRowAndSuccess) {
             fs::copy_file(kProbe, exe);
             if (c.where == kNoUnload) fs::copy_file(kNoUnloadCore, dir.path + "nestopia_libretro.so");
             if (c.where == kNoDeinit) fs::copy_file(kNoDeinitCore, dir.path + "nestopia_libretro.so");
+            if (c.where == kNoPortDevice) fs::copy_file(kNoPortDeviceCore, dir.path + "nestopia_libretro.so");
         }
         const std::string rom = dir.path + "game.nes";
         if (c.rom) spit(rom, std::string(c.rom) + std::string(60, '\x01'));
@@ -154,7 +158,9 @@ TEST(EmuEnvironment, Commands) {
             {"nestopia_overscan_v_top", "8"},       {"nestopia_overscan_v_bottom", "8"},
             {"nestopia_overscan_h_left", "0"},      {"nestopia_overscan_h_right", "0"},
             {"nestopia_nospritelimit", "disabled"}, {"nestopia_audio_filter", "disabled"},
-            {"nestopia_ram_power_state", "0x00"},   {"nestopia_palette", nullptr},
+            {"nestopia_ram_power_state", "0x00"},   {"nestopia_overscan_v", "enabled"},
+            {"nestopia_overscan_h", "disabled"},    {"nestopia_overscan_v_", nullptr},
+            {"nestopia_overscan", nullptr},         {"nestopia_palette", nullptr},
             {"NESTOPIA_RAM_POWER_STATE", nullptr},  {"nestopia_ram_power_stat", nullptr},
             {"nestopia_ram_power_state ", nullptr}, {"", nullptr},
             {nullptr, nullptr},
@@ -192,6 +198,30 @@ TEST(EmuEnvironment, Commands) {
             EXPECT_FALSE(core_rgb565);
         }
     }));
+}
+
+// A core that hands over no data gets false, and nothing is read or written through it.
+TEST(EmuEnvironment, NullDataIsRefused) {
+    const unsigned cmds[] = {RETRO_ENVIRONMENT_GET_CAN_DUPE,        RETRO_ENVIRONMENT_GET_SYSTEM_DIRECTORY,
+                             RETRO_ENVIRONMENT_SET_PIXEL_FORMAT,    RETRO_ENVIRONMENT_GET_VARIABLE,
+                             RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, RETRO_ENVIRONMENT_GET_SAVE_DIRECTORY,
+                             RETRO_ENVIRONMENT_GET_LOG_INTERFACE};
+    PrefFolder pref;
+    spit(pref.rom(), nes_image());
+    for (unsigned cmd : cmds) {
+        SCOPED_TRACE("command " + std::to_string(cmd));
+        // A child per command, so that a crash names its command; the state around the call is
+        // the loaded core's, with RGB565 chosen so that a change of the format would show.
+        EXPECT_EQ(0, in_child([&] {
+            pref.use();
+            setenv("VIGIL_CORE_RGB565", "1", 1);
+            std::string error;
+            ASSERT_TRUE(emu_load_core(pref.rom(), error)) << error;
+            ASSERT_TRUE(core_rgb565);
+            EXPECT_FALSE(emu_environment(cmd, nullptr));
+            EXPECT_TRUE(core_rgb565);
+        }));
+    }
 }
 
 // [SECTION] Video

@@ -170,6 +170,28 @@ TEST(EmuRun, FramesReachTheCoreAndItsPicture) {
     }));
 }
 
+// A core may start with its pad unplugged (Nestopia does); the variant of ours that does the same
+// takes a plug only before its first frame, so an A held on that frame counts only when the host
+// plugged the pad in right after the load.
+TEST(EmuRun, PadIsPluggedBeforeTheFirstFrame) {
+    for (const char* unplugged : {"0", "1"}) {
+        SCOPED_TRACE(std::string("case VIGIL_CORE_UNPLUGGED=") + unplugged);
+        PrefFolder pref;
+        spit(pref.rom(), nes_image());
+        EXPECT_EQ(0, in_child([&] {
+            pref.use();
+            setenv("VIGIL_CORE_UNPLUGGED", unplugged, 1);
+            std::string error;
+            ASSERT_TRUE(emu_start(error)) << error;
+            frames(1, kA);
+            EXPECT_EQ(ram_bytes()[0], 1u);
+            frames(1);
+            frames(1, kA);
+            EXPECT_EQ(ram_bytes()[0], 2u);
+        }));
+    }
+}
+
 TEST(EmuRun, StreamAndReset) {
     PrefFolder pref;
     spit(pref.rom(), nes_image());

@@ -318,6 +318,22 @@ TEST_F(Recorder, PressesHoldTheirMaskForSixFrames) {
     }
 }
 
+// A core whose pad starts unplugged (as Nestopia's does) hears the script only when the recorder
+// plugs the pad in before the first frame: Start held on frame 0 must start the tune there.
+TEST_F(Recorder, PadIsPluggedBeforeTheFirstFrame) {
+    const int64_t loop_end = core_frames_after(60, 48000.0);
+    const std::string json = "{\"script\": [[-5, 8]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": " +
+                             std::to_string(loop_end) + "}";
+    const std::string out = work.path + "out.wav";
+    const ChildRun r = record_script(json, out, {"VIGIL_CORE_UNPLUGGED=1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<uint8_t> f = slurp(out);
+    ASSERT_EQ(f.size(), 56 + size_t(loop_end) * 4);
+    bool heard = false;
+    for (size_t k = 0; k < 800 && !heard; k++) heard = sample_at(f, k, 0) != 0 || sample_at(f, k, 1) != 0;
+    EXPECT_TRUE(heard) << "no tune within the first frame's sound";
+}
+
 // The fade's length is known only once the core reported its rate, so a script refused for the
 // fade alone meets the core first; every other script check comes before the core, and all of
 // them before the first frame and the save.

@@ -2,6 +2,8 @@
 // no-ROM messages, the size bounds, and every message in both languages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -135,10 +137,12 @@ TEST_F(RomArchive, FilesThatAreNotArchives) {
 // Files and entries over 64 MiB are refused before they are read whole.
 TEST_F(RomArchive, SizeBounds) {
     const std::string big = dir.path + "big.nes";
-    spit(big, "");
-    std::error_code ec;
-    std::filesystem::resize_file(std::filesystem::u8path(big), rom_max_file_size + 1, ec);  // sparse: nothing written
-    ASSERT_FALSE(ec) << ec.message();
+    {
+        FILE* f = std::fopen(big.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), off_t(rom_max_file_size) + 1), 0);  // sparse: nothing written
+        std::fclose(f);
+    }
     std::string error;
     EXPECT_FALSE(rom_install_from_file(big, error));
     EXPECT_EQ(error, kNotNes.now());
@@ -155,7 +159,34 @@ TEST_F(RomArchive, SizeBounds) {
     EXPECT_EQ(error, kNoRom.now());
 }
 
-#ifndef _WIN32  // a fresh process per locale and preferences folder, through the shell
+// Only a regular file is opened: a FIFO, folder or device gets the read message at once, and so
+// does a file whose read fails (not taken for an empty, too short file).
+TEST_F(RomArchive, WhatIsNoReadableFileGetsTheReadMessage) {
+    ASSERT_EQ(mkfifo((dir.path + "fifo.nes").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir.path + "folder.nes").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir.path + "device.nes").c_str()), 0);
+    const char* names[] = {"fifo.nes", "folder.nes", "device.nes", "/proc/self/mem"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = name[0] == '/' ? name : dir.path + name;
+        std::string error;
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(rom_install_from_file(path, error)); }, dir.path + "fifo.nes"))
+            << "the read waited on the FIFO";
+        EXPECT_EQ(error, kRead.now());
+    }
+}
+
+// The archive is read from the file, not whole: one far larger than any ROM installs from the
+// entry after a 65 MiB one, which (over 64 MiB) counts as one that does not extract.
+TEST_F(RomArchive, LargeArchiveInstallsItsRom) {
+    const std::string zip = dir.path + "large.zip";
+    ASSERT_TRUE(write_zip(zip, {{"big.nes", Bytes(65u << 20, 0)}, {"base.nes", standin_base()}}));
+    ASSERT_GT(std::filesystem::file_size(zip), rom_max_file_size);
+    std::string error;
+    EXPECT_TRUE(rom_install_from_file(zip, error)) << error;
+    EXPECT_EQ(installed(), standin_game());
+}
+
 namespace {
 
 // Installs `file` in a fresh process with the given locale and its own preferences folder.
@@ -224,4 +255,3 @@ TEST_F(RomArchive, MessagesInBothLanguages) {
     EXPECT_EQ(probe("pt_BR.UTF-8", dir.path + "base.nes", root_pt.path), "Não consegui gravar na pasta do app.");
     EXPECT_EQ(probe("en_US.UTF-8", dir.path + "base.nes", root_en.path), "Couldn't write to the app folder.");
 }
-#endif

@@ -1,10 +1,15 @@
 // Shared test fixtures.
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #ifdef _WIN32
@@ -71,6 +76,17 @@ bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(fs_path(path), ec);
 }
+
+#ifndef _WIN32  // FIFOs are POSIX's
+bool returns_promptly(const std::function<void()>& call, const std::string& fifo) {
+    std::future<void> done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    done.wait();
+    return false;
+}
+#endif
 
 SDL_GameController* open_virtual_gamepad(int& index) {
     SDL_VirtualJoystickDesc desc{};

@@ -1,6 +1,7 @@
 // The Windows branches: the preferences folder under %APPDATA%, the executable's path and folder
 // from a folder whose name is not ASCII (run as a child started through CreateProcessW), files and
-// ROM installation under such names, the dialog's file-type patterns, and the fonts from %WINDIR%.
+// their replacement and ROM installation under such names, the dialog's file-type patterns and its
+// closing at shut-down, and the fonts from %WINDIR%.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,9 +11,15 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/paths.h"
 #include "platform/dialog.h"
@@ -92,6 +99,71 @@ TEST(WindowsFiles, NonAsciiNamesReadWriteAndReplace) {
     ASSERT_TRUE(read_file(file, out));
     EXPECT_EQ(std::string(out.begin(), out.end()), "second");
     EXPECT_FALSE(fs::exists(fs::u8path(file + ".tmp")));
+}
+
+// The new content replaces the old in one step: someone looking at the file while it is rewritten
+// finds the old one or the new one, never a torn one, and the name never goes missing. (Windows
+// refuses to open a file for the instant its renamer holds it; the name itself must stay.)
+TEST(WindowsFiles, ReplacementNeverLeavesTheNameEmpty) {
+    TempDir dir;
+    const std::string p = dir.path + u8"vigília.bin";
+    const std::string a(512, 'a'), b(512, 'b');
+    ASSERT_TRUE(write_file_atomic(p, a.data(), a.size()));
+    std::atomic<bool> stop{false};
+    std::atomic<int> missing{0}, torn{0}, looks{0};
+    std::thread watcher([&] {
+        while (!stop) {
+            std::vector<uint8_t> bytes;
+            if (!read_file(p, bytes)) {
+                if (!file_exists(p)) missing++;
+            } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
+                       std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {
+                torn++;
+            }
+            looks++;
+        }
+    });
+    for (int i = 0; i < 100; i++) {
+        const std::string& next = i % 2 ? a : b;
+        EXPECT_TRUE(write_file_atomic(p, next.data(), next.size())) << "write " << i;
+    }
+    while (looks < 200) std::this_thread::yield();
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(torn, 0);
+}
+
+// A dialog still showing at shut-down is closed, and its callback gets the error answer.
+TEST(WindowsDialog, ShutDownClosesAShowingDialog) {
+    struct Answer {
+        std::mutex m;
+        std::condition_variable cv;
+        int calls = 0;
+        bool null_list = false;
+    };
+    static Answer answer;
+    const PlatformDialogFilter filters[] = {{"ROM (.nes, .zip)", "nes;zip"}, {"*", "*"}};
+    platform_show_open_file_dialog(
+        [](void*, const char* const* files, int) {
+            std::lock_guard<std::mutex> hold(answer.m);
+            answer.calls++;
+            answer.null_list = files == nullptr;
+            answer.cv.notify_all();
+        },
+        nullptr, filters, 2, nullptr, false);
+    // The dialog's window must be up before it is closed, or nothing would be tested.
+    HWND dialog = nullptr;
+    for (int i = 0; i < 200 && !dialog; i++) {
+        Sleep(50);
+        dialog = FindWindowW(nullptr, L"Open");
+    }
+    ASSERT_NE(dialog, nullptr) << "no dialog window appeared";
+    platform_close_file_dialogs();
+    std::unique_lock<std::mutex> hold(answer.m);
+    EXPECT_TRUE(answer.cv.wait_for(hold, std::chrono::seconds(1), [] { return answer.calls > 0; }));
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_TRUE(answer.null_list);
 }
 
 using WindowsRom = RomTest;
