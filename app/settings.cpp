@@ -26,7 +26,9 @@ void apply_line(SettingsRecord& s, const std::string& line) {
     size_t eq = line.find('=');
     if (eq == std::string::npos) return;
     const std::string key = line.substr(0, eq);
-    const double v = std::atof(line.c_str() + eq + 1);
+    // strtod with no end pointer is atof; mingw's atof is the system's older one, which reads
+    // neither hexadecimal nor infinity nor not-a-number, while its strtod reads them as C99 says.
+    const double v = std::strtod(line.c_str() + eq + 1, nullptr);
     if (key == "filter") {
         int32_t f = to_int32(v);
         s.filter = f < 0 ? 0 : (f > 3 ? 3 : f);

@@ -15,10 +15,8 @@ add_custom_command(OUTPUT ${gen}/standin-program.nes
   DEPENDS ${standin_src}/game.s ${standin_src}/hardware.inc ${standin_src}/game.cfg
   COMMENT "Assembling the stand-in game")
 
-add_executable(vigil_make_standin ${CMAKE_SOURCE_DIR}/tools/make_standin.cpp ${CMAKE_SOURCE_DIR}/rom/crc32.cpp)
-target_include_directories(vigil_make_standin PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(vigil_make_standin PRIVATE vigil_warnings)
-set_target_properties(vigil_make_standin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+vigil_add_build_tool(vigil_make_standin ${CMAKE_SOURCE_DIR}/tools/make_standin.cpp ${CMAKE_SOURCE_DIR}/rom/crc32.cpp
+                     INCLUDES ${CMAKE_SOURCE_DIR})
 
 set(VIGIL_STANDIN_BASE ${gen}/standin-base.nes CACHE INTERNAL "stand-in base image, headerless")
 set(VIGIL_STANDIN_GAME ${gen}/standin-game.nes CACHE INTERNAL "stand-in game, what hack.bps makes")

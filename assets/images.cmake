@@ -1,8 +1,6 @@
 # The menus' stand-in pictures (backdrop, logo, icon), drawn at build time by tools/make_images.cpp
 # with the display font. Included from assets/CMakeLists.txt, where ${gen} is the output folder.
-add_executable(vigil_make_images ${CMAKE_SOURCE_DIR}/tools/make_images.cpp)
-target_link_libraries(vigil_make_images PRIVATE stb m vigil_warnings)
-set_target_properties(vigil_make_images PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+vigil_add_build_tool(vigil_make_images ${CMAKE_SOURCE_DIR}/tools/make_images.cpp LIBS stb m)
 
 add_custom_command(OUTPUT ${gen}/fundo.png ${gen}/logo.png ${gen}/icon.bmp
   COMMAND vigil_make_images ${VIGIL_DISPLAY_FONT} ${gen}

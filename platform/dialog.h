@@ -1,5 +1,7 @@
-// The open-file dialog: zenity, or else kdialog, run as a child process on a worker thread.
+// The open-file dialog, on a worker thread: on Windows the system's common item dialog; elsewhere
+// zenity, or else kdialog, run as a child process.
 #pragma once
+#include <string>
 
 // One filter: a name shown to the player and a pattern list such as "nes;zip" or "*".
 struct PlatformDialogFilter {
@@ -16,6 +18,11 @@ typedef void (*PlatformDialogCallback)(void* userdata, const char* const* files,
 void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userdata,
                                     const PlatformDialogFilter* filters, int nfilters,
                                     const char* default_location, bool allow_many);
-// Shut-down: ends every dialog program still showing, so that no dialog outlives the launcher,
+// Shut-down: ends every dialog (program) still showing, so that no dialog outlives the launcher,
 // and waits (up to 2 s) for their callbacks, which get the error answer (a null list).
 void platform_close_file_dialogs();
+
+#ifdef _WIN32
+// The Windows dialog's file-type pattern for one filter: "nes;zip" -> "*.nes;*.zip", "*" -> "*".
+std::string platform_dialog_filter_spec(const char* pattern);
+#endif

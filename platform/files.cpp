@@ -127,7 +127,15 @@ bool platform_remove_path(const std::string& path) {
 
 bool platform_rename_path(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-    return MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // A reader that holds the old file open for a moment (another program, a virus scanner)
+    // makes the replacement fail with a sharing violation: try again for up to about 200 ms.
+    const std::wstring wfrom = widen(from), wto = widen(to);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (attempt >= 100 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) return false;
+        Sleep(2);
+    }
 #else
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif

@@ -16,6 +16,7 @@ struct PlatformProcess {
     HANDLE process = nullptr;
     HANDLE out = nullptr;  // read end of the standard output pipe, or null
     bool done = false;
+    bool killed = false;  // ended by platform_process_kill: reported as -1, as a signal is
     int code = -1;
 };
 
@@ -98,7 +99,7 @@ bool platform_process_wait(PlatformProcess* p, bool block, int* code) {
     if (!p->done) {
         if (WaitForSingleObject(p->process, block ? INFINITE : 0) != WAIT_OBJECT_0) return false;
         DWORD exit_code = 0;
-        p->code = GetExitCodeProcess(p->process, &exit_code) ? (int)exit_code : -1;
+        p->code = !p->killed && GetExitCodeProcess(p->process, &exit_code) ? (int)exit_code : -1;
         p->done = true;
     }
     if (code) *code = p->code;
@@ -124,7 +125,7 @@ void platform_process_destroy(PlatformProcess* p) {
 }
 
 void platform_process_kill(PlatformProcess* p) {
-    if (p && !p->done) TerminateProcess(p->process, 1);
+    if (p && !p->done && TerminateProcess(p->process, 1)) p->killed = true;
 }
 
 #else

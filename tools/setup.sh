@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the launcher and its tests build and run on.
 # Idempotent: when everything is already installed it only checks and returns.
-# Usage: setup.sh [--bench]
+# Usage: setup.sh [--bench | --windows]
+# With --windows also the cross compiler, zlib for it, Wine and the source-package tools.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,9 @@ packages=(
 # the table's formatting.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(retroarch libretro-nestopia bsdextrautils)
+fi
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev python3)
 fi
 
 missing=()

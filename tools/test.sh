@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build under a virtual X display (real GL via
-# Mesa, SDL's dummy audio driver), the unit tests again under AddressSanitizer and UBSan, and a
-# short bounded run of each fuzzer.
+# Mesa, SDL's dummy audio driver), the unit tests again under AddressSanitizer and UBSan, a
+# short bounded run of each fuzzer, and the Windows build under Wine (tools/windows-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -28,3 +28,6 @@ if [ -n "$(ls fuzz/*/CMakeLists.txt 2>/dev/null)" ]; then
   cmake --build build-fuzz -j"$jobs"
   bash tools/fuzz.sh build-fuzz "${VIGIL_FUZZ_SECONDS:-20}"
 fi
+
+echo "== the Windows build under Wine"
+bash tools/windows-test.sh

@@ -25,6 +25,8 @@
 #include <stb/stb_truetype.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <future>
 #include <system_error>
 #include <utility>
@@ -96,7 +98,16 @@ ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float siz
     if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return nullptr;
     ImFontConfig config;
     config.MergeMode = merge;
-    ImFont* font = ImGui::GetIO().Fonts->AddFontFromFileTTF(chosen, size_pixels, &config, glyph_ranges);
+    // The bytes already read go to the atlas (which frees them), named as a file load names them:
+    // Dear ImGui built with MinGW would open the file by its name in the system's code page, so a
+    // font under a non-ASCII Windows folder would not load.
+    const char* name = chosen;
+    for (const char* c = chosen; *c; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    std::snprintf(config.Name, sizeof config.Name, "%s, %.0fpx", name, size_pixels);
+    void* data = IM_ALLOC(bytes.size());
+    std::memcpy(data, bytes.data(), bytes.size());
+    ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, (int)bytes.size(), size_pixels, &config, glyph_ranges);
     if (!font) return nullptr;
     if (!merge) body_font = font;
     return font;

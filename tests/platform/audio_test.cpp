@@ -2,6 +2,7 @@
 // output is read through the audio tap.
 #include "platform/audio.h"
 #include "platform/process.h"
+#include "test_support.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ void feed_callback(void* userdata, PlatformAudioStream* stream, int additional, 
 class Audio : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        set_env("SDL_AUDIODRIVER", "dummy");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     }
     void TearDown() override {
@@ -348,7 +349,7 @@ TEST_F(Audio, NewDeviceAfterAudioRestart) {
 // A process may end with a stream still playing and SDL never quit; SDL's audio thread then keeps
 // mixing while the program's static objects are torn down, and must find nothing freed.
 TEST(AudioExit, EndingTheProcessWithAStreamPlaying) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    set_env("SDL_AUDIODRIVER", "dummy");
     PlatformProcess* p = platform_process_spawn({VIGIL_AUDIO_EXIT_HELPER});
     ASSERT_NE(p, nullptr);
     int code = -200;

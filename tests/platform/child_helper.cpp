@@ -23,6 +23,37 @@ static int fake_dialog(int argc, char** argv) {
     return code ? atoi(code) : 0;
 }
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The arguments as the parent passed them, in UTF-8 (main's own are in the system's code page),
+// and standard output in binary mode, so that what is echoed arrives byte for byte.
+static int utf8_main(int argc, char** argv);
+int main(int, char**) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    int argc = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 0; wide && i < argc; i++) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(n > 0 ? (size_t)n : 1, '\0');
+        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &arg[0], n, nullptr, nullptr);
+        arg.resize(strlen(arg.c_str()));
+        args.push_back(arg);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    return utf8_main((int)args.size(), argv.data());
+}
+#define main utf8_main
+#endif
+
 int main(int argc, char** argv) {
     const char* base = strrchr(argv[0], '/');
     base = base ? base + 1 : argv[0];

@@ -12,6 +12,25 @@
 #include <future>
 #include <iterator>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#ifdef _WIN32
+// A new folder of a name nobody else holds (CreateDirectoryW fails on an existing one).
+TempDir::TempDir() {
+    std::wstring base = std::filesystem::temp_directory_path().wstring();
+    path = "./";
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        std::wstring name = base + L"vigil-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt);
+        if (CreateDirectoryW(name.c_str(), nullptr)) {
+            path = std::filesystem::path(name).u8string() + "/";
+            break;
+        }
+    }
+}
+#else
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vigil-test-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -19,29 +38,46 @@ TempDir::TempDir() {
     char* p = mkdtemp(buf.data());
     path = p ? std::string(p) + "/" : std::string("./");
 }
+#endif
+
+static std::filesystem::path fs_path(const std::string& utf8) { return std::filesystem::u8path(utf8); }
 
 TempDir::~TempDir() {
     std::error_code ec;
-    if (path != "./") std::filesystem::remove_all(path, ec);
+    if (path != "./") std::filesystem::remove_all(fs_path(path), ec);
 }
 
-void set_pref_root(const std::string& dir) { setenv("XDG_DATA_HOME", dir.c_str(), 1); }
+void set_env(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+#ifdef _WIN32
+// SDL asks the shell for the roaming application-data folder, which no variable redirects.
+void set_pref_root(const std::string&) {}
+#else
+void set_pref_root(const std::string& dir) { set_env("XDG_DATA_HOME", dir.c_str()); }
+#endif
 
 std::vector<uint8_t> slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(fs_path(path), std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    std::ofstream f(fs_path(path), std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool file_exists(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::exists(fs_path(path), ec);
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
 bool returns_promptly(const std::function<void()>& call, const std::string& fifo) {
     std::future<void> done = std::async(std::launch::async, call);
     if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
@@ -50,6 +86,7 @@ bool returns_promptly(const std::function<void()>& call, const std::string& fifo
     done.wait();
     return false;
 }
+#endif
 
 SDL_GameController* open_virtual_gamepad(int& index) {
     SDL_VirtualJoystickDesc desc{};

@@ -17,8 +17,13 @@ struct TempDir {
 };
 
 // Points XDG_DATA_HOME (SDL's preferences root on Linux) at `dir`, so pref_path() resolves to
-// dir + "TERVIK/The Vigil of Embers/". Call before the first pref_path() of the process.
+// dir + "TERVIK/The Vigil of Embers/". Call before the first pref_path() of the process. On Windows
+// it does nothing: the preferences folder stays under %APPDATA% (tests using it run one at a time).
 void set_pref_root(const std::string& dir);
+// Sets an environment variable of this process (setenv, or _putenv_s on Windows).
+void set_env(const char* name, const char* value);
+
+// The paths below are UTF-8 on every system (on Windows too).
 
 std::vector<uint8_t> slurp(const std::string& path);  // empty when missing
 void spit(const std::string& path, const std::string& bytes);
