@@ -29,12 +29,31 @@ apt_dir=$deps/apt
 apt_opts=(-o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourceparts=-
           -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Get::List-Cleanup=0
           -o Debug::NoDropPrivs=1 -o APT::Sandbox::User=root)
+# The source packages come from the archive the system itself installs from (its mirror or cache),
+# the one whose entry carries this release's main component.
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+system_archive() {
+    local uri
+    uri=$(awk -v rel="$release" '/^URIs:/ { u = $2 } /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == rel) { print u; exit } }' \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri=$(awk -v rel="$release" '$1 == "deb" { for (i = 2; i < NF; i++) if ($i ~ /^[a-z]+:\/\// && $(i + 1) == rel) { print $i; exit } }' \
+            /etc/apt/sources.list)
+    fi
+    echo "$uri"
+}
 fetch_source() {  # fetch_source PACKAGE VERSION -> unpacks into $deps/src/PACKAGE-VERSION
     local pkg=$1 version=$2
     [ -f "$deps/src/$pkg.unpacked" ] && return 0
     if [ ! -d "$apt_dir/lists" ]; then
         mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+        local archive
+        archive=$(system_archive)
+        if [ -z "$archive" ]; then
+            echo "windows: no Debian archive for $release main in the system's apt sources" >&2
+            exit 1
+        fi
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $archive $release main" \
             >"$apt_dir/sources.list"
         apt-get "${apt_opts[@]}" update -qq
     fi
