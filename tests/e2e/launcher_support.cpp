@@ -67,7 +67,7 @@ pid_t launcher_spawn(const LauncherRun& run) {
     std::vector<char*> envp;
     for (std::string& t : env_text) envp.push_back(&t[0]);
     envp.push_back(nullptr);
-    std::vector<std::string> args = {launcher_path()};
+    std::vector<std::string> args = {run.exe.empty() ? launcher_path() : run.exe};
     args.insert(args.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);

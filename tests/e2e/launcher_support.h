@@ -15,6 +15,7 @@
 // One launcher process: its arguments (after the program name), environment changes on top of
 // the test's own environment, and its working folder.
 struct LauncherRun {
+    std::string exe;  // empty: launcher_path()
     std::vector<std::string> args;
     std::map<std::string, std::string> env;  // set
     std::vector<std::string> unset;          // removed
