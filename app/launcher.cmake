@@ -1,5 +1,7 @@
 # The launcher executable `vigil-of-embers`: the main loop and the test mode (vigil_app, also
 # linked by the tests and the benchmark) over every subsystem, plus the Windows resources.
+# bin/vigil-of-embers runs the NES core beside it (core/CMakeLists.txt); its copy in
+# bin/standin/ runs our own core.
 function(vigil_add_launcher)
   set(app_dir ${CMAKE_SOURCE_DIR}/app)
   add_library(vigil_app STATIC ${app_dir}/app.cpp ${app_dir}/test_mode.cpp)
@@ -12,8 +14,16 @@ function(vigil_add_launcher)
   add_executable(vigil-of-embers ${app_dir}/main.cpp)
   target_link_libraries(vigil-of-embers PRIVATE vigil_app vigil_warnings)
   set_target_properties(vigil-of-embers PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(TARGET vigil_user_core)
+    add_dependencies(vigil-of-embers vigil_user_core)  # the core sits beside the executable
+  endif()
   if(TARGET nestopia_libretro)
-    add_dependencies(vigil-of-embers nestopia_libretro)  # the core sits beside the executable
+    # A copy beside our own core, for the tests: bin/standin/vigil-of-embers.
+    add_dependencies(vigil-of-embers nestopia_libretro)
+    add_custom_command(TARGET vigil-of-embers POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vigil-of-embers> ${VIGIL_STANDIN_DIR}/vigil-of-embers${CMAKE_EXECUTABLE_SUFFIX})
+    set(VIGIL_STANDIN_LAUNCHER ${VIGIL_STANDIN_DIR}/vigil-of-embers${CMAKE_EXECUTABLE_SUFFIX}
+        CACHE INTERNAL "the launcher beside our core")
   endif()
 
   if(WIN32)

@@ -1,15 +1,30 @@
-# The stand-in ROM data, made at build time by tools/make_standin.cpp: hack.bps (embedded), and
-# for the tests and the demo the stand-in base image (as the player would offer it) and the game.
-# Included from assets/CMakeLists.txt, where ${gen} is the output folder.
+# The stand-in ROM data, made at build time: the stand-in game's program is assembled from
+# assets/standin/ with cc65's ca65 and ld65, then tools/make_standin.cpp makes hack.bps (embedded)
+# and, for the tests and the demo, the stand-in base image (as the player would offer it) and the
+# game. Included from assets/CMakeLists.txt, where ${gen} is the output folder.
+find_program(VIGIL_CA65 ca65)
+find_program(VIGIL_LD65 ld65)
+if(NOT VIGIL_CA65 OR NOT VIGIL_LD65)
+  message(FATAL_ERROR "ca65 and ld65 (Debian package cc65) are needed to build the stand-in game; run tools/setup.sh")
+endif()
+
+set(standin_src ${CMAKE_CURRENT_SOURCE_DIR}/standin)
+add_custom_command(OUTPUT ${gen}/standin-program.nes
+  COMMAND ${VIGIL_CA65} -I ${standin_src} -o ${gen}/standin-program.o ${standin_src}/game.s
+  COMMAND ${VIGIL_LD65} -C ${standin_src}/game.cfg -o ${gen}/standin-program.nes ${gen}/standin-program.o
+  DEPENDS ${standin_src}/game.s ${standin_src}/hardware.inc ${standin_src}/game.cfg
+  COMMENT "Assembling the stand-in game")
+
 add_executable(vigil_make_standin ${CMAKE_SOURCE_DIR}/tools/make_standin.cpp ${CMAKE_SOURCE_DIR}/rom/crc32.cpp)
 target_include_directories(vigil_make_standin PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(vigil_make_standin PRIVATE vigil_warnings)
 set_target_properties(vigil_make_standin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(VIGIL_STANDIN_BASE ${gen}/standin-base.nes CACHE INTERNAL "stand-in base image, headerless")
+set(VIGIL_STANDIN_GAME ${gen}/standin-game.nes CACHE INTERNAL "stand-in game, what hack.bps makes")
 add_custom_command(OUTPUT ${gen}/hack.bps ${gen}/standin-base.nes ${gen}/standin-base-headered.nes ${gen}/standin-game.nes
-  COMMAND vigil_make_standin ${gen}
-  DEPENDS vigil_make_standin
+  COMMAND vigil_make_standin ${gen} ${gen}/standin-program.nes
+  DEPENDS vigil_make_standin ${gen}/standin-program.nes
   COMMENT "Making the stand-in base image, game and hack.bps")
 add_custom_target(vigil_make_hack DEPENDS ${gen}/hack.bps ${gen}/standin-base.nes
   ${gen}/standin-base-headered.nes ${gen}/standin-game.nes)

@@ -1,11 +1,14 @@
 // Build tool: makes the stand-in product data of the ROM installation, deterministically.
-// Usage: make_standin OUT_DIR
+// Usage: make_standin OUT_DIR PROGRAM.nes
+//   PROGRAM.nes is the stand-in game's program, assembled from assets/standin/ by ca65 and ld65.
 //   standin-base.nes           the stand-in base image: 393,216 bytes (256 KiB PRG, 128 KiB CHR),
 //                              CRC-32 ED2465BE (forced through four bytes near the end of PRG)
 //   standin-base-headered.nes  the same behind the canonical 16-byte header (the patch's source)
-//   standin-game.nes           the stand-in game, an iNES image (the patch's target)
+//   standin-game.nes           the stand-in game, the program laid out over base data (the patch's target)
 //   hack.bps                   the BPS patch from source to game, made by the encoder below
-// The game is built so that encoding it needs all four BPS actions; the tool fails otherwise.
+// The game's layout makes the patch use all four BPS actions (the program's bytes are read from the
+// patch, its $FF fill repeats target bytes, the base banks are read in place or copied from
+// elsewhere); the tool fails otherwise.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -95,29 +98,42 @@ Bytes make_base() {
 
 // [SECTION] Stand-in game
 
-// The game keeps the base's layout (header at 0, PRG from 16) with changes of every kind:
-// a battery header, new code, moved banks, filled and repeated areas, and a doubled PRG.
-Bytes make_game(const Bytes& source) {
-    const size_t prg = 16;
-    Bytes g(source.begin(), source.begin() + 16 + kPrgSize);
-    g[4] = 0x20;  // 32 units of PRG
-    g[6] = 0x52;  // battery-backed save RAM, mapper 5
-    Rng rng{0xE3BE25u};
-    for (size_t i = 0x1000; i < 0x1800; ++i) g[prg + i] = rng.next();                   // new code
-    std::memcpy(&g[prg + 0x8000], &source[prg + 0x20000], 0x1000);                      // moved bank
-    std::memset(&g[prg + 0x10000], 0xEA, 0x2000);                                         // NOP fill
-    const char title[] = "THE VIGIL OF EMBERS";
-    std::memcpy(&g[prg + 0x3F000], title, sizeof title - 1);
-    // The added 256 KiB of PRG: the first 16 KiB bank again, then a 256-byte table repeated.
-    Bytes bank0(g.begin() + prg, g.begin() + prg + 0x4000);
-    g.insert(g.end(), bank0.begin(), bank0.end());
-    Bytes table(256);
-    for (uint8_t& v : table) v = rng.next();
-    while (g.size() < prg + 2 * kPrgSize) g.insert(g.end(), table.begin(), table.end());
-    // CHR follows the doubled PRG; a few tiles are redrawn.
-    g.insert(g.end(), source.begin() + prg + kPrgSize, source.end());
-    const size_t chr = prg + 2 * kPrgSize;
-    for (size_t i = 0x400; i < 0x500; ++i) g[chr + i] = rng.next();
+const size_t kBank = 16 * 1024;    // a PRG bank
+const size_t kChrBank = 8 * 1024;  // a CHR bank
+
+// The program as ld65 links it: an iNES image of one PRG and one CHR bank, MMC1 with battery.
+bool read_program(const std::string& path, Bytes& out, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot read " + path;
+        return false;
+    }
+    out.clear();
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    if (out.size() != 16 + kBank + kChrBank || std::memcmp(out.data(), "NES\x1A", 4) != 0 || out[4] != 1 ||
+        out[5] != 1 || out[6] != 0x12 || out[7] != 0) {
+        error = path + " is not the one-bank MMC1 image with battery that game.cfg links";
+        return false;
+    }
+    return true;
+}
+
+// The game has the base's size and layout, so the program's two banks replace two of the base's
+// and the rest is base data: PRG banks 0-13 and CHR banks 1-15 in place, PRG bank 14 a copy of
+// base bank 0; bank 15 is the program (MMC1 keeps the last bank at $C000), CHR bank 0 its tiles.
+// The header is the program's with the full bank counts.
+Bytes make_game(const Bytes& source, const Bytes& program) {
+    const size_t prg = 16, chr = 16 + kPrgSize;
+    Bytes g(source);
+    std::memcpy(&g[0], &program[0], 16);
+    g[4] = uint8_t(kPrgSize / kBank);
+    g[5] = uint8_t(kChrSize / kChrBank);
+    std::memcpy(&g[prg + 14 * kBank], &source[prg], kBank);
+    std::memcpy(&g[prg + 15 * kBank], &program[16], kBank);
+    std::memcpy(&g[chr], &program[16 + kBank], kChrBank);
     return g;
 }
 
@@ -245,11 +261,17 @@ bool write(const std::string& path, const Bytes& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_standin OUT_DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_standin OUT_DIR PROGRAM.nes\n");
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
+    Bytes program;
+    std::string error;
+    if (!read_program(argv[2], program, error)) {
+        std::fprintf(stderr, "make_standin: %s\n", error.c_str());
+        return 1;
+    }
     Bytes base = make_base();
     if (!force_crc(base, kCrcFixAt, kBaseCrc)) {
         std::fprintf(stderr, "make_standin: could not force the CRC-32\n");
@@ -257,7 +279,7 @@ int main(int argc, char** argv) {
     }
     Bytes source(kCanonicalHeader, kCanonicalHeader + 16);
     source.insert(source.end(), base.begin(), base.end());
-    const Bytes game = make_game(source);
+    const Bytes game = make_game(source, program);
     const Encoded e = encode(source, game);
     static const char* const names[4] = {"SourceRead", "TargetRead", "SourceCopy", "TargetCopy"};
     for (int k = 0; k < 4; ++k) {

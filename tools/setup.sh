@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libgl-dev
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
+  cc65 libretro-nestopia
 )
 
 missing=()

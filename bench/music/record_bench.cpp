@@ -62,7 +62,7 @@ const BareCore& bare_core() {
     static std::vector<uint8_t> rom;
     static BareCore core = [] {
         BareCore c;
-        void* lib = SDL_LoadObject((std::string(VIGIL_BIN_DIR) + "/nestopia_libretro.so").c_str());
+        void* lib = SDL_LoadObject(VIGIL_OUR_CORE);
         retro_set_environment_fn set_env;
         retro_set_video_refresh_fn set_video;
         retro_set_audio_sample_fn set_sample;

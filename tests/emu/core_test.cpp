@@ -77,7 +77,7 @@ TEST(StandInCore, UnpluggedVariantReadsThePadOnlyWhenPluggedBeforeTheFirstFrame)
         SCOPED_TRACE("case " + std::to_string(n++) + ": " + c.label);
         EXPECT_EQ(0, in_child([&] {
             setenv("VIGIL_CORE_UNPLUGGED", c.unplugged, 1);
-            void* lib = SDL_LoadObject(VIGIL_BIN_DIR "/nestopia_libretro.so");
+            void* lib = SDL_LoadObject(VIGIL_OUR_CORE);
             ASSERT_NE(lib, nullptr) << SDL_GetError();
             auto run = entry<retro_run_fn>(lib, "retro_run");
             auto plug = entry<retro_set_controller_port_device_fn>(lib, "retro_set_controller_port_device");

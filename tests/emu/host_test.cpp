@@ -16,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kProbe = VIGIL_BIN_DIR "/emu_load_probe";
-const std::string kNoUnloadCore = VIGIL_BIN_DIR "/variants/no_unload/nestopia_libretro.so";
-const std::string kNoDeinitCore = VIGIL_BIN_DIR "/variants/no_deinit/nestopia_libretro.so";
-const std::string kNoPortDeviceCore = VIGIL_BIN_DIR "/variants/no_port_device/nestopia_libretro.so";
+const std::string kProbe = VIGIL_LOAD_PROBE;  // beside our core
+const std::string kNoUnloadCore = VIGIL_NO_UNLOAD_CORE;
+const std::string kNoDeinitCore = VIGIL_NO_DEINIT_CORE;
+const std::string kNoPortDeviceCore = VIGIL_NO_PORT_DEVICE_CORE;
 
 std::string run_probe(const std::string& exe, const std::string& lang, const std::string& pref_root,
                       const std::string& mode, const std::string& rom) {
