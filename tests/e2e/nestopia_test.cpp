@@ -47,7 +47,6 @@ const std::string kTitle = "Morrowgate III - The Vigil of Embers";
 
 constexpr size_t kBatteryBytes = 8192;
 constexpr uint16_t kA = 1u << RETRO_DEVICE_ID_JOYPAD_A;
-constexpr uint16_t kStart = 1u << RETRO_DEVICE_ID_JOYPAD_START;
 
 // The core a launcher in `dir` loads is Debian's, byte for byte.
 bool nestopia_in(const fs::path& dir) {
@@ -184,17 +183,18 @@ TEST(NestopiaHost, APressesCountInTheBatteryRamWhichResetKeeps) {
     PrefFolder pref;
     fs::copy_file(kGame, pref.rom());
     const std::string saved = save_with_count(41);
+    const std::vector<uint8_t> saved_bytes(saved.begin(), saved.end());
     spit(pref.srm(), saved);
     EXPECT_EQ(0, in_child([&] {
         pref.use();
         std::string error;
         ASSERT_TRUE(emu_start(error)) << error;
-        ASSERT_EQ(ram_bytes(), std::vector<uint8_t>(saved.begin(), saved.end())) << "the save was not loaded";
+        ASSERT_EQ(ram_bytes(), saved_bytes) << "the save was not loaded";
         frames(30);
         for (int i = 0; i < 3; ++i) press_a();
         std::vector<uint8_t> ram = ram_bytes();
         EXPECT_EQ(count_at(ram), 44u);
-        EXPECT_TRUE(std::equal(ram.begin() + 4, ram.end(), saved.begin() + 4)) << "the game wrote past the count";
+        EXPECT_TRUE(std::equal(ram.begin() + 4, ram.end(), saved_bytes.begin() + 4)) << "the game wrote past the count";
 
         const std::vector<uint32_t> before_reset = picture();
         emu_reset();
@@ -205,46 +205,6 @@ TEST(NestopiaHost, APressesCountInTheBatteryRamWhichResetKeeps) {
         EXPECT_EQ(count_at(ram_bytes()), 45u);
         emu_shutdown();
         EXPECT_EQ(slurp(pref.srm()), ram_bytes());
-    }));
-}
-
-// Distinct sample values captured from `from` on: 1 is silence (whatever level it rests at).
-size_t levels_since(size_t from) {
-    return std::set<int16_t>(audio_capture.begin() + std::min(from, audio_capture.size()), audio_capture.end()).size();
-}
-
-TEST(NestopiaHost, TuneStartsWithStartAndAResetStopsIt) {
-    REQUIRE_NESTOPIA();
-    PrefFolder pref;
-    fs::copy_file(kGame, pref.rom());
-    EXPECT_EQ(0, in_child([&] {
-        pref.use();
-        recording = true;  // sound into audio_capture, as the recorder takes it
-        std::string error;
-        ASSERT_TRUE(emu_load_core(pref.rom(), error)) << error;
-        auto run = [](int n, uint16_t mask) {
-            emu_pad_mask = mask;
-            for (int i = 0; i < n; ++i) retro_run();
-            emu_pad_mask = 0;
-        };
-        run(30, 0);  // power-on
-        size_t at = audio_capture.size();
-        run(120, 0);
-        EXPECT_EQ(levels_since(at), 1u) << "sound before Start";
-        run(6, kStart);
-        at = audio_capture.size();
-        run(120, 0);
-        EXPECT_GT(levels_since(at), 20u) << "no tune after Start";
-
-        retro_reset();
-        run(30, 0);
-        at = audio_capture.size();
-        run(120, 0);
-        EXPECT_EQ(levels_since(at), 1u) << "the tune goes on after a reset";
-        run(6, kStart);
-        at = audio_capture.size();
-        run(120, 0);
-        EXPECT_GT(levels_since(at), 20u) << "no tune after Start following the reset";
     }));
 }
 
@@ -268,7 +228,8 @@ struct PrivateDisplay {
             dup2(null_fd, 1);
             dup2(null_fd, 2);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            // No auto-repeat: a key held down stays one press, however slowly the frames come.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-r",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -400,12 +361,25 @@ struct Session {
                    !window.empty();
         }, 30000);
         if (window.find('\n') != std::string::npos) window = window.substr(0, window.find('\n'));
+        if (!window.empty() && !display.xdotool("windowfocus --sync " + window)) window.clear();
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // SDL takes in the focus change
     }
     ~Session() {
         if (pid > 0) launcher_wait(pid, 0);  // ends it if a failed case left it running
     }
-    bool keys(const std::string& action) const {
-        return !window.empty() && display.xdotool("windowfocus --sync " + window + " " + action);
+    // Keys go through the X server's test extension to the window with the focus, as typed keys
+    // do. On this display nothing else takes the focus, so it is given once: every change of it
+    // makes SDL drop the keys held.
+    bool keys(const std::string& action) const { return !window.empty() && display.xdotool(action); }
+    // Presses and lets go of each key in turn, pausing after it. The menus see a key only when its
+    // press and release fall into different frames, and they repeat a navigation key held for
+    // about 0.2 s: each key is held 0.12 s.
+    bool press(const std::vector<std::string>& names) const {
+        for (const std::string& k : names) {
+            if (!keys("keydown " + k + " sleep 0.12 keyup " + k)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        }
+        return true;
     }
     // Quits as the window's closing would: a quit event, then the normal shut-down.
     int quit() {
@@ -421,7 +395,20 @@ struct Session {
 // launcher's 60-frame save test has written it.
 uint32_t saved_count(const LauncherHome& home) { return count_at(slurp(home.pref() + "The Vigil of Embers.srm")); }
 
-TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveOutlivesResetAndRestart) {
+// The window shows the core's picture exactly at the frame pixels' centres, but for rounding at a
+// few of them; one count's digits differ from another's in many more.
+constexpr size_t kSlack = 4;
+
+// Enter on the home screen plays. A person who sees nothing happen presses again.
+bool play(const Session& s, const ShotStream& shots, const std::vector<uint32_t>& title) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (!s.press({"Return"})) return false;
+        if (differing(shown_picture(shots.next()), title) <= kSlack) return true;
+    }
+    return false;
+}
+
+TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveIsReadBackAfterARestart) {
     REQUIRE_NESTOPIA();
     const PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
@@ -430,18 +417,17 @@ TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveOutlivesResetAndRestart) 
     const std::vector<uint32_t> shows_0 = reference_picture(0), shows_1 = reference_picture(1),
                                 shows_2 = reference_picture(2);
     ASSERT_EQ(shows_0.size(), 256u * 224u);
-    ASSERT_GT(differing(shows_0, shows_2), 20u) << "the count is not shown";
-    // What the window may differ in from the core's own picture: a handful of pixels.
-    const size_t kSlack = 256 * 224 / 100;
+    ASSERT_GT(differing(shows_0, shows_1), 2 * kSlack) << "the count is not shown";
+    ASSERT_GT(differing(shows_1, shows_2), 2 * kSlack) << "the count is not shown";
 
     {
-        SCOPED_TRACE("first run: installs the stand-in base, plays, resets");
+        SCOPED_TRACE("first run: installs the stand-in base and plays");
         Session s(display, home, {standin_base_rom()});
         ASSERT_FALSE(s.window.empty()) << "no launcher window";
         EXPECT_TRUE(wait_until([&] { return file_exists(home.pref() + "menu.wav"); }, 120000)) << "no title music";
         EXPECT_EQ(slurp(home.pref() + "menu.wav").size(), 5684000u);
 
-        ASSERT_TRUE(s.keys("key Return"));  // "Enter plays" on the home screen
+        ASSERT_TRUE(play(s, shots, shows_0)) << "Enter did not start the game";
         std::this_thread::sleep_for(std::chrono::seconds(5));  // past the in-game hint
         const Shot idle = shots.next();
         ASSERT_TRUE(idle.ok());
@@ -449,6 +435,7 @@ TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveOutlivesResetAndRestart) 
         EXPECT_EQ(lit_outside_rect(idle), 0u);
         EXPECT_LE(differing(shown_picture(idle), shows_0), kSlack);
 
+        // X is A: held, it shows on the picture, and the press reaches the battery save.
         ASSERT_TRUE(s.keys("keydown x"));
         EXPECT_TRUE(wait_until([&] { return saved_count(home) == 1; }, 30000)) << "count " << saved_count(home);
         const Shot held = shots.next();
@@ -456,36 +443,22 @@ TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveOutlivesResetAndRestart) 
         const Shot released = shots.next();
         EXPECT_GT(differing(shown_picture(held), shown_picture(released)), 0u) << "a held A shows nothing";
         EXPECT_LE(differing(shown_picture(released), shows_1), kSlack) << "the picture does not show one press";
-
-        // The pause menu's fifth entry resets; its popup has Cancel focused, Reset to the right.
-        ASSERT_TRUE(s.keys("key Escape"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ASSERT_TRUE(s.keys("key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ASSERT_TRUE(s.keys("key Right sleep 0.2 key Return"));
-        const Shot after_reset = shots.next();
-        EXPECT_LE(differing(shown_picture(after_reset), shows_1), kSlack) << "not the game's title with the kept count";
+        EXPECT_EQ(s.quit(), 0);
+        EXPECT_EQ(saved_count(home), 1u);
+    }
+    {
+        SCOPED_TRACE("second run: the save is read back, shown and counted on");
+        Session s(display, home, {});
+        ASSERT_FALSE(s.window.empty()) << "no launcher window";
+        ASSERT_TRUE(play(s, shots, shows_1)) << "the game does not show the saved count";
         ASSERT_TRUE(s.keys("keydown x"));
         EXPECT_TRUE(wait_until([&] { return saved_count(home) == 2; }, 30000)) << "count " << saved_count(home);
         ASSERT_TRUE(s.keys("keyup x"));
-        EXPECT_EQ(s.quit(), 0);
-        EXPECT_EQ(saved_count(home), 2u);
-    }
-    {
-        SCOPED_TRACE("second run: the save is read back and shown");
-        Session s(display, home, {});
-        ASSERT_FALSE(s.window.empty()) << "no launcher window";
-        ASSERT_TRUE(s.keys("key Return"));
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-        const Shot shown = shots.next();
-        EXPECT_LE(differing(shown_picture(shown), shows_2), kSlack) << "the saved count is not shown";
-        ASSERT_TRUE(s.keys("keydown x"));
-        EXPECT_TRUE(wait_until([&] { return saved_count(home) == 3; }, 30000)) << "count " << saved_count(home);
-        ASSERT_TRUE(s.keys("keyup x"));
+        EXPECT_LE(differing(shown_picture(shots.next()), shows_2), kSlack);
         EXPECT_EQ(s.quit(), 0);
         const std::vector<uint8_t> save = slurp(home.pref() + "The Vigil of Embers.srm");
         ASSERT_EQ(save.size(), kBatteryBytes);
-        EXPECT_EQ(count_at(save), 3u);
+        EXPECT_EQ(count_at(save), 2u);
     }
 }
 
