@@ -15,9 +15,13 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/embedded.h"
 #include "app/lang.h"
 #include "app/settings.h"
@@ -26,6 +30,7 @@
 #include "input/input.h"
 #include "music/music.h"
 #include "platform/audio.h"
+#include "platform/dialog.h"
 #include "platform/exe_path.h"
 #include "rom/rom.h"
 #include "ui/actions.h"
@@ -43,12 +48,14 @@ const int kMaxFramesPerIteration = 4;
 const double kFramePeriod = 0.016639267339780495;  // 1 / 60.0988 s, the NTSC NES frame
 const double kMaxLag = 0.1;                        // a longer stall is not caught up
 const uint64_t kCursorIdleMs = 1500;
+const int kDefaultRefreshHz = 60;  // when the display mode does not tell
+const double kIdleSleep = 0.004;   // with vsync, between iterations that do not run the game
 
 }  // namespace
 
 // [SECTION] Window size and pacing (pure helpers)
 
-WindowSize app_window_size(float content_scale, int desktop_height) {
+WindowSize app_window_size(float content_scale, int desktop_height, int usable_width, int usable_height) {
     // Single precision throughout, truncating toward zero, so the sizes match the shrink rule
     // exactly (a height of H - 81 where the float product falls just below a whole number).
     const float s = std::max(1.0f, content_scale);
@@ -60,8 +67,13 @@ WindowSize app_window_size(float content_scale, int desktop_height) {
         size.width = (int)((float)size.width * f);
         size.height = (int)((float)size.height * f);
     }
-    size.min_width = (int)(780.0f * s * 0.85f);
-    size.min_height = (int)(640.0f * s * 0.85f);
+    if (usable_width > 0 && usable_height > 0 && (size.width > usable_width || size.height > usable_height)) {
+        const float f = std::min((float)usable_width / (float)size.width, (float)usable_height / (float)size.height);
+        size.width = std::min(usable_width, (int)((float)size.width * f));
+        size.height = std::min(usable_height, (int)((float)size.height * f));
+    }
+    size.min_width = std::min(size.width, (int)(780.0f * s * 0.85f));
+    size.min_height = std::min(size.height, (int)(640.0f * s * 0.85f));
     return size;
 }
 
@@ -73,6 +85,18 @@ int app_clock_frames(double now, double& pace_base) {
         pace_base += kFramePeriod;
     }
     return frames;
+}
+
+double app_refresh_period(int refresh_hz) {
+    return 1.0 / (refresh_hz > 0 ? refresh_hz : kDefaultRefreshHz);
+}
+
+double app_sleep_after_swap(bool vsync_on, bool running, double now, double period, double& next_draw) {
+    if (vsync_on) return running ? 0.0 : kIdleSleep;
+    next_draw += period;
+    if (next_draw < now) next_draw = now;  // behind: draw at once, catch nothing up
+    if (next_draw > now + period) next_draw = now + period;  // the clock went back
+    return next_draw - now;
 }
 
 std::string exe_path(char** argv) {
@@ -87,11 +111,16 @@ struct LoopState {
     bool vsync_on = false;
     uint64_t last_motion_ms = 0;
     double pace_base = 0.0;
+    double next_draw = 0.0;  // without vsync: the earliest time of the next swap (fine clock)
     Screen prev_screen = SCREEN_FIRST_RUN;
 };
 LoopState loop;
 
 double now_seconds() { return (double)SDL_GetTicks64() / 1000.0; }
+// Sub-millisecond time for the draw deadlines.
+double fine_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // The game screen with no panel and not paused; `running` also needs the focus.
 bool game_shown() {
@@ -110,6 +139,7 @@ void app_loop_begin() {
     loop.prev_screen = app_state.screen;
     loop.last_motion_ms = SDL_GetTicks64();
     loop.pace_base = now_seconds();
+    loop.next_draw = fine_seconds();
 }
 
 // [SECTION] Event rules
@@ -187,11 +217,13 @@ void route_event(SDL_Event& e) {
         return;
     }
     const bool input_kind = is_input_kind(e.type);
+    // Key releases always reach Dear ImGui's key state: a key pressed before the game ran or a
+    // capture began would stay down there, and its next press would not count.
+    if (e.type == SDL_KEYUP || !(input_kind && (capture || is_running()))) ImGui_ImplSDL2_ProcessEvent(&e);
     if (input_kind && capture) {
         input_handle_event(e);
         return;
     }
-    if (!(input_kind && is_running())) ImGui_ImplSDL2_ProcessEvent(&e);
     if (!handle_own(e)) return;
     input_handle_event(e);
 }
@@ -266,22 +298,37 @@ namespace {
 
 // Blocks until the player closes the box. SDL 2 on X11 cannot always show a box over a window
 // (it then reports "No message system available"); the box is shown on its own then, so the
-// player still learns why the program ends.
+// player still learns why the program ends. The text also goes to SDL's log, for a start without
+// a display, where no box can show.
 void error_box(SDL_Window* parent, const char* text) {
+    SDL_Log("%s", text);
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, parent) != 0 && parent != nullptr)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kBoxTitle, text, nullptr);
 }
 
-float primary_content_scale() {
-    float ddpi = 0.0f;
-    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) != 0) return 0.0f;  // fails under Xvfb
-    return ddpi / 96.0f;
+// Outside test mode a video driver that shows nothing is never taken unless SDL_VIDEODRIVER asks
+// for it: without a display SDL 2 would fall back to its offscreen driver and the launcher would
+// run unseen. Every other driver SDL has is offered, in SDL's own order.
+void refuse_blind_video_drivers() {
+    if (test_mode || SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+            SDL_strcasecmp(name, "evdev") == 0)  // the dummy driver with evdev input
+            continue;
+        if (!drivers.empty()) drivers += ",";
+        drivers += name;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
-int primary_desktop_height() {
+WindowSize primary_window_size() {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-    return mode.h;
+    const int desktop_height = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    return app_window_size(display_content_scale(0), desktop_height, usable.w, usable.h);
 }
 
 #ifndef _WIN32
@@ -296,7 +343,52 @@ void set_window_icon(SDL_Window* window) {
 }
 #endif
 
-void draw_frame(SDL_Window* window) {
+template <typename T>
+void append_bytes(std::vector<uint8_t>& key, const T* data, size_t count) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(data);
+    key.insert(key.end(), p, p + count * sizeof(T));
+}
+
+// Everything the picture of this iteration is made of: the window size, the game frame shown (its
+// counter and size) with the picture settings, and the menus' whole draw data (vertices, indices,
+// textures, clip rectangles). Two equal keys draw the same picture.
+void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawData* d) {
+    key.clear();
+    const int32_t head[] = {width, height, (int32_t)app_state.screen, Settings.filter, Settings.tv_aspect,
+                            Settings.integer_scale};
+    append_bytes(key, head, 6);
+    if (app_state.screen == SCREEN_GAME) {
+        uint32_t fw = 0, fh = 0;
+        uint64_t counter = 0;
+        emu_get_frame(fw, fh, counter);
+        const uint64_t frame[] = {fw, fh, counter};
+        append_bytes(key, frame, 3);
+    }
+    const float view[] = {d->DisplayPos.x, d->DisplayPos.y, d->DisplaySize.x, d->DisplaySize.y,
+                          d->FramebufferScale.x, d->FramebufferScale.y};
+    append_bytes(key, view, 6);
+    for (int n = 0; n < d->CmdListsCount; n++) {
+        const ImDrawList* list = d->CmdLists[n];
+        const int32_t sizes[] = {list->VtxBuffer.Size, list->IdxBuffer.Size, list->CmdBuffer.Size};
+        append_bytes(key, sizes, 3);
+        append_bytes(key, list->VtxBuffer.Data, (size_t)list->VtxBuffer.Size);
+        append_bytes(key, list->IdxBuffer.Data, (size_t)list->IdxBuffer.Size);
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            const float clip[] = {cmd.ClipRect.x, cmd.ClipRect.y, cmd.ClipRect.z, cmd.ClipRect.w};
+            append_bytes(key, clip, 4);
+            const uint64_t fields[] = {(uint64_t)(uintptr_t)cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset,
+                                       cmd.ElemCount, (uint64_t)(uintptr_t)cmd.UserCallback};
+            append_bytes(key, fields, 5);
+        }
+    }
+}
+
+// Builds the menus and, unless the picture would be the one already on screen, draws and shows
+// it. Returns whether it drew (and so swapped). Without vsync nothing paces the swap but the
+// loop's own sleep, so an unchanged picture is not drawn again: a new emulator frame, any change
+// of the menus, a new window size or a window event (`force`) draws; so does a pending screenshot,
+// which reads the picture back. With vsync every iteration draws, as the swap paces the loop.
+bool draw_frame(SDL_Window* window, bool force) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
     ImGui_ImplOpenGL3_NewFrame();
@@ -304,18 +396,36 @@ void draw_frame(SDL_Window* window) {
     ImGui::NewFrame();
     ui_draw();
     ImGui::Render();
+    static std::vector<uint8_t> shown_key, key;
+    if (!loop.vsync_on) {
+        picture_key(key, width, height, ImGui::GetDrawData());
+        const bool shot_pending = !shot_name.empty() && !shot_dir.empty();
+        if (!force && !shot_pending && key == shown_key) return false;
+        shown_key.swap(key);
+    }
     gl_clear_window(width, height);
     if (app_state.screen == SCREEN_GAME) gl_draw_game_frame(width, height);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     test_take_screenshot(width, height);
+    return true;
 }
 
-void sleep_after_swap(bool running) {
-    if (loop.vsync_on) {
-        if (!running) SDL_Delay(4);
-    } else {
-        SDL_Delay(running ? 1 : 4);
-    }
+// The refresh rate of the display that shows most of the window; 0 when unknown.
+int window_refresh_hz(SDL_Window* window) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+void sleep_after_swap(SDL_Window* window, bool running) {
+    const double period = loop.vsync_on ? 0.0 : app_refresh_period(window_refresh_hz(window));
+    const double seconds = app_sleep_after_swap(loop.vsync_on, running, fine_seconds(), period, loop.next_draw);
+    if (seconds <= 0) return;
+    if (loop.vsync_on)
+        SDL_Delay((Uint32)std::lround(seconds * 1000.0));
+    else
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -324,11 +434,13 @@ int app_main(int argc, char** argv) {
     exe_path_str = exe_path(argv);
     test_mode_init();
     if (argc > 1 && SDL_strcmp(argv[1], "--musica-gravar") == 0) return music_record(argc, argv);
+    ui_decode_pictures_ahead();  // while SDL, the window and its GL context start
 
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
     SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
     SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
+    refuse_blind_video_drivers();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         error_box(nullptr, SDL_GetError());
         return 1;
@@ -342,7 +454,7 @@ int app_main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    const WindowSize size = app_window_size(primary_content_scale(), primary_desktop_height());
+    const WindowSize size = primary_window_size();
     SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
                                           size.height,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
@@ -389,13 +501,20 @@ int app_main(int argc, char** argv) {
     app_loop_begin();
     for (int iteration = 0; !app_state.play.quit; ++iteration) {
         SDL_Event event;
-        while (SDL_PollEvent(&event)) app_handle_event(event);
+        bool window_event = iteration == 0;  // exposed, resized, moved...: the picture is drawn anew
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_WINDOWEVENT) window_event = true;
+            app_handle_event(event);
+        }
         const bool running = app_update(iteration);
-        draw_frame(window);
-        SDL_GL_SwapWindow(window);
-        sleep_after_swap(running);
+        if (draw_frame(window, window_event)) SDL_GL_SwapWindow(window);
+        // The other filters' programs, one per iteration once the first picture is up, so that
+        // choosing a filter later never waits for a compile.
+        if (iteration > 0 && !app_state.play.quit) gl_build_next_program();
+        sleep_after_swap(window, running);
     }
 
+    platform_close_file_dialogs();  // a dialog left open would outlive the launcher, its answer lost
     emu_shutdown();
     settings_save(Settings);
     ImGui_ImplOpenGL3_Shutdown();

@@ -9,17 +9,31 @@ int app_main(int argc, char** argv);
 // The running executable's full path in UTF-8; argv[0] when the system cannot say.
 std::string exe_path(char** argv);
 
-// The window's size and minimum size for a display content scale and a desktop height
-// (desktop_height <= 0: unknown, no shrinking).
+// The window's size and minimum size for a display content scale, a desktop height and the
+// display's usable bounds (a value <= 0: unknown, no shrinking for it). Neither size is ever
+// larger than the usable bounds: the window shrinks to them in proportion, and the minimum size
+// to the window's own starting size (SDL would otherwise grow the window to the minimum).
 struct WindowSize {
     int width, height;
     int min_width, min_height;
 };
-WindowSize app_window_size(float content_scale, int desktop_height);
+WindowSize app_window_size(float content_scale, int desktop_height, int usable_width, int usable_height);
 
 // Frames to run in one clock-paced iteration at time `now` (seconds); advances `pace_base`.
 // A lag of more than 0.1 s is not caught up: the base jumps to `now`. At most 4 frames.
 int app_clock_frames(double now, double& pace_base);
+
+// The time between two drawn frames when the swap does not wait for the display: one refresh of a
+// display of `refresh_hz` Hz (SDL's display mode), or of a 60 Hz display when the rate is unknown (0).
+double app_refresh_period(int refresh_hz);
+
+// Seconds to sleep after the swap of an iteration that ended at `now` (seconds).
+// With vsync the swap already waits for the display: no sleep while running, 4 ms otherwise.
+// Without it the loop sleeps to the next refresh deadline, `next_draw`, which advances by one
+// `period` per swap; a loop that fell behind draws at once and owes nothing. So the loop never draws
+// more often than once per period, however little each iteration costs. Start `next_draw` at the
+// time the loop begins.
+double app_sleep_after_swap(bool vsync_on, bool running, double now, double period, double& next_draw);
 
 // The loop's own work per iteration, apart from drawing (exposed for the benchmark).
 union SDL_Event;

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "platform/files.h"
 
 std::string pref_path() {
@@ -29,15 +31,13 @@ std::string sram_path() { return pref_path() + "The Vigil of Embers.srm"; }
 std::string menu_music_path() { return pref_path() + "menu.wav"; }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out) {
-    // SDL would take a folder's seek size for its length and try to allocate that.
-    if (platform_is_directory(path)) return false;
-    size_t size = 0;
-    void* buf = SDL_LoadFile(path.c_str(), &size);
-    if (!buf) return false;
-    const uint8_t* bytes = static_cast<const uint8_t*>(buf);
-    out.assign(bytes, bytes + size);
-    SDL_free(buf);
-    return true;
+    // Regular files only: a FIFO or device in a file's place must not hang the launcher. Not
+    // SDL_LoadFile, which takes a read error part-way for the end of the file.
+    FILE* f = platform_open_regular_file(path);
+    if (!f) return false;
+    const PlatformRead r = platform_read_to_end(f, out, UINT64_MAX);
+    std::fclose(f);
+    return r == PLATFORM_READ_OK;
 }
 
 bool write_file_atomic(const std::string& path, const void* data, size_t length) {

@@ -15,9 +15,11 @@ std::string original_rom_path();   // "original.nes"
 std::string sram_path();           // "The Vigil of Embers.srm"
 std::string menu_music_path();     // "menu.wav"
 
-// Reads the whole file into `out`. False (and `out` untouched) when it cannot be read.
+// Reads the whole file into `out`. False (and `out` untouched) when it cannot be read, a read
+// fails part-way, or `path` is no regular file (a folder, FIFO or device is never opened).
 bool read_file(const std::string& path, std::vector<uint8_t>& out);
 // Writes `path` + ".tmp", flushed to disk, then renames it over `path` in one step, so a crash
 // leaves either the old or the new content under `path`. False when the temporary file could not
-// be written (`path` untouched) or the rename failed (the new content stays in the ".tmp").
+// be written (`path` untouched, a partly written ".tmp" removed) or the rename failed (the new
+// content stays in the ".tmp").
 bool write_file_atomic(const std::string& path, const void* data, size_t length);

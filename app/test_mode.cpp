@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +21,17 @@ uint16_t forced_pad_bits = 0;
 std::string shot_dir;
 std::string shot_name;
 
+namespace {
+
+// The leading decimal number as atoi reads it (white space, a sign, digits, 0 when there is
+// none), but held to the 32-bit range where atoi would wrap: 4294967296 is not 0.
+int32_t read_number(const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);  // itself held to the 64-bit range
+    return (int32_t)std::min<long long>(std::max<long long>(value, INT32_MIN), INT32_MAX);
+}
+
+}  // namespace
+
 std::vector<ScriptEntry> test_parse_script(const char* text) {
     std::vector<ScriptEntry> script;
     if (text == nullptr) return script;
@@ -31,8 +44,8 @@ std::vector<ScriptEntry> test_parse_script(const char* text) {
         start = end + 1;
         const size_t colon = token.find(':');
         if (colon == std::string::npos) continue;  // also skips empty tokens
-        // atoi reads the leading number (white space, sign, digits) and stops at the ':'.
-        script.push_back(ScriptEntry{(int32_t)std::atoi(token.c_str()), token.substr(colon + 1)});
+        // The leading number stops at the ':'.
+        script.push_back(ScriptEntry{read_number(token.c_str()), token.substr(colon + 1)});
     }
     return script;
 }
@@ -87,9 +100,9 @@ void test_run_command(const std::string& command) {
     }
     std::string rest;
     if (starts_with(command, "filter=", rest)) {
-        Settings.filter = (int32_t)std::atoi(rest.c_str());  // unbounded; the loader bounds it
+        Settings.filter = read_number(rest.c_str());  // unbounded; the loader bounds it
     } else if (starts_with(command, "pad=", rest)) {
-        forced_pad_bits = (uint16_t)((unsigned)std::atoi(rest.c_str()) & 0xFFFFu);
+        forced_pad_bits = (uint16_t)((uint32_t)read_number(rest.c_str()) & 0xFFFFu);
     } else if (starts_with(command, "shot=", rest)) {
         shot_name = rest;  // empty cancels a pending shot
     }

@@ -1,6 +1,7 @@
 // Our stand-in NES core: a small libretro core that behaves, as far as a host can see, like the
-// NES core the launcher loads (it emulates nothing). It lets the launcher run out of the box here
-// and gives the tests a real shared library to load.
+// NES core the launcher loads (it emulates nothing). It serves the launcher where Debian's
+// Nestopia is not installed and gives the tests a real shared library that shows on demand what a
+// real core cannot.
 //
 // What a host sees:
 // - every usual libretro entry point; serialisation answers "not supported";
@@ -8,7 +9,8 @@
 // - at load it asks SET_PIXEL_FORMAT, GET_CAN_DUPE, GET_SYSTEM_DIRECTORY, GET_SAVE_DIRECTORY and
 //   GET_VARIABLE for the seven nestopia_* options, and honours the overscan ones (8 + 8 lines off
 //   gives 256 x 224); each frame it asks GET_VARIABLE_UPDATE;
-// - the picture: a tile pattern derived from every byte of the ROM, the frame number in digits,
+// - the picture: a tile pattern derived from every byte of the ROM (no tile redder than it is
+//   blue, so the menus' red accents stand out over any game), the frame number in digits,
 //   and one box per joypad id (0 to 15) that lights while that button is held; rows have a pitch
 //   of 320 pixels; every 8th frame is a repeat (null data) when the host allows it;
 // - the sound: 16-bit stereo at 48000 Hz, floor((n+1) r / f) - floor(n r / f) frames in video frame
@@ -151,7 +153,9 @@ void build_background(const uint8_t* rom, size_t size) {
             const size_t tile = ty * 32 + tx;
             const uint8_t b = rom[(16 + tile * 131) % size];
             const uint64_t mix = (hash ^ (tile * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-            const uint32_t c = static_cast<uint32_t>((mix >> 24) ^ (b * 0x010101u)) & 0x7F7F7F;
+            uint32_t c = static_cast<uint32_t>((mix >> 24) ^ (b * 0x010101u)) & 0x7F7F7F;
+            // Red never exceeds blue, so no tile looks like the menus' red accents, whatever the ROM.
+            if ((c >> 16) > (c & 0xFF)) c = (c & 0x00FFFF) | ((c & 0xFF) << 16);
             for (unsigned y = 0; y < 8; ++y)
                 for (unsigned x = 0; x < 8; ++x)
                     core.background32[(ty * 8 + y) * kRowPixels + tx * 8 + x] = (x == 0 || y == 0) ? c >> 1 : c;

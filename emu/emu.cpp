@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "app/lang.h"
 #include "app/paths.h"
@@ -226,7 +229,27 @@ struct Rgb565Tables {
 const Rgb565Tables rgb565_tables;
 
 void rgb565_row(const uint8_t* src, uint32_t* dst, unsigned width) {
-    for (unsigned x = 0; x < width; ++x) dst[x] = rgb565_tables.hi[src[2 * x + 1]] | rgb565_tables.lo[src[2 * x]];
+    unsigned x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Eight pixels at a time, each channel widened in its 16-bit lane with the same shifts:
+    // red (p >> 8 & 0xF8) | p >> 13, green (p >> 3 & 0xFC) | (p >> 9 & 3),
+    // blue (p << 3 & 0xF8) | (p >> 2 & 7); then interleaved as the bytes B, G, R, 0xFF.
+    const __m128i m_f8 = _mm_set1_epi16(0xF8), m_fc = _mm_set1_epi16(0xFC), m_03 = _mm_set1_epi16(0x03),
+                  m_07 = _mm_set1_epi16(0x07), alpha = _mm_set1_epi16(static_cast<short>(0xFF00));
+    for (; x + 8 <= width; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * x));
+        const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), m_f8), _mm_srli_epi16(p, 13));
+        const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), m_fc),
+                                       _mm_and_si128(_mm_srli_epi16(p, 9), m_03));
+        const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), m_f8),
+                                       _mm_and_si128(_mm_srli_epi16(p, 2), m_07));
+        const __m128i bg = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+        const __m128i ra = _mm_or_si128(r, alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+#endif
+    for (; x < width; ++x) dst[x] = rgb565_tables.hi[src[2 * x + 1]] | rgb565_tables.lo[src[2 * x]];
 }
 
 }  // namespace

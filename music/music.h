@@ -12,12 +12,6 @@
 // Recorder mode ("--musica-gravar ROM OUT"), run before anything of SDL starts.
 // ---------------------------------------------------------------------------------------------
 
-// One scripted press of musica.json: `mask` (low 16 bits used) is held on frames frame..frame+5.
-struct MusicPress {
-    int32_t frame;
-    int32_t mask;
-};
-
 // The recorder mode: argv[2] is the ROM handed to the core, argv[3] the WAV file to write.
 // Returns the process exit code: 0 written, 2 too few arguments, 3 invalid musica.json,
 // 4 the core failed to load (its message on standard error), 5 too little sound in 36,000
@@ -33,7 +27,8 @@ void put_u16_le(std::vector<uint8_t>& out, int value);
 
 // Once per main-loop iteration: reaps a finished recorder child (never blocking), then plays
 // (active) or pauses (not active) the title music at gain volume x 0.85, loading "menu.wav"
-// when it is not loaded yet and starting one recorder child after a failed load.
+// when it is not loaded yet and starting one recorder child after a failed load. A file that
+// failed is read again only when its size or modification time changed or a child ended.
 void music_update(bool active, float volume);
 // Moves playing back to the first frame and drops what the stream holds; nothing without a stream.
 void music_rewind();
@@ -46,8 +41,8 @@ void music_discard();
 // additional / 4 whole frames, wrapping from the last frame to music_loop_frame.
 void music_stream_callback(void* userdata, PlatformAudioStream* stream, int additional_amount, int total_amount);
 // Loads "menu.wav" into music_samples and opens music_stream (paused). False when the file is
-// missing, shorter than 64 bytes, not "RIFF", has no "data" chunk, or no stream opened; the
-// "fmt " rate and "loop" frame read before a failure stay set.
+// missing, shorter than 64 bytes, not "RIFF", has no "data" chunk, a rate outside 8,000 to
+// 192,000 Hz, or no stream opened; the "fmt " rate and "loop" frame read before a failure stay set.
 bool music_load();
 
 // Player state, shared with the tests. The audio thread touches music_samples and

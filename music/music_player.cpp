@@ -28,6 +28,31 @@ bool recorder_tried = false;
 PlatformProcess* recorder_process = nullptr;
 
 static const float kMusicGain = 0.85f;
+// The rates the device is opened at: SDL 2 sizes its buffers from the rate, and a rate of a few
+// hertz makes it allocate hundreds of megabytes or overrun them. Outside this, a file is unusable.
+static const int32_t kMinRate = 8000;
+static const int32_t kMaxRate = 192000;
+
+// "menu.wav" as it was when it last failed to load. A failed file is read again only once it has
+// changed, so a large damaged one costs one read, not one per main-loop iteration.
+struct WavStamp {
+    bool known = false;  // a failed load is remembered
+    bool exists = false;
+    uint64_t size = 0;
+    int64_t mtime = 0;
+};
+static WavStamp failed_stamp;
+
+static WavStamp wav_stamp() {
+    WavStamp s;
+    s.known = true;
+    s.exists = platform_file_stamp(menu_music_path(), &s.size, &s.mtime);
+    return s;
+}
+
+static bool same_stamp(const WavStamp& a, const WavStamp& b) {
+    return a.known && b.known && a.exists == b.exists && a.size == b.size && a.mtime == b.mtime;
+}
 
 static std::string recorder_output_path() { return pref_path() + "menu.tmp.wav"; }
 
@@ -67,6 +92,7 @@ bool music_load() {
         off += size_t(8 + chunk);
     }
     if (!found_data) return false;
+    if (music_rate < kMinRate || music_rate > kMaxRate) return false;
 
     uint64_t len = data_size < size - data_off ? data_size : uint64_t(size - data_off);
     len -= len % 4;
@@ -118,6 +144,7 @@ static void reap_recorder() {
     if (!platform_process_wait(recorder_process, false, &code)) return;
     platform_process_destroy(recorder_process);
     recorder_process = nullptr;
+    failed_stamp = WavStamp();  // the child may have replaced the file: read it again
     if (code == 0) {
         platform_remove_path(menu_music_path());
         platform_rename_path(recorder_output_path(), menu_music_path());
@@ -137,7 +164,12 @@ void music_update(bool active, float volume) {
         }
         return;
     }
-    if (!music_loaded && !music_load()) {
+    if (!music_loaded) {
+        const WavStamp now = wav_stamp();
+        if (same_stamp(now, failed_stamp)) return;  // the file that failed, unchanged
+        failed_stamp = music_load() ? WavStamp() : now;
+    }
+    if (!music_loaded) {
         if (!recorder_tried && !recorder_process) {
             recorder_tried = true;
             music_spawn_recorder();
@@ -167,6 +199,7 @@ void music_discard() {
     music_loaded = false;
     music_playing = false;
     recorder_tried = false;
+    failed_stamp = WavStamp();
     music_samples.clear();
     platform_remove_path(menu_music_path());
 }

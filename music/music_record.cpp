@@ -12,82 +12,16 @@
 #include "app/embedded.h"
 #include "emu/emu.h"
 #include "music/music.h"
+#include "music/music_script.h"
 #include "platform/files.h"
 
 // [SECTION] musica.json
-// Read with plain text searches, not a JSON reader: only the three numbers and the script's
-// [frame, mask] pairs matter. Every read is bounded by the text's length.
+// Read by music_script_read (music/music_script.cpp); here only the limits and the masks.
 namespace {
 
 const int kMaxFrames = 36000;   // frames the recorder runs at most before giving up
 const int kPressFrames = 6;     // a press holds its mask on frame .. frame + 5
 const int64_t kTailFrames = 4096;  // captured beyond loopEnd before the cut
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-size_t skip_space(const std::string& text, size_t pos) {
-    while (pos < text.size() && is_space(text[pos])) pos++;
-    return pos;
-}
-
-// A signed decimal integer at `pos` (no white space skipped): optional sign, digits. Out-of-range
-// values are held at the 32-bit limits. False, `pos` unchanged, when no digit follows.
-bool read_int(const std::string& text, size_t& pos, int32_t& value) {
-    size_t p = pos;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-    if (p >= text.size() || text[p] < '0' || text[p] > '9') return false;
-    int64_t v = 0;
-    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; p++) {
-        if (v <= int64_t(INT32_MAX) + 1) v = v * 10 + (text[p] - '0');
-    }
-    if (negative) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    value = int32_t(v);
-    pos = p;
-    return true;
-}
-
-// The member's number: -1 when the quoted name is absent, 0 when no digits follow its ':'.
-int32_t member_number(const std::string& text, const char* name) {
-    const size_t at = text.find(std::string("\"") + name + "\"");
-    if (at == std::string::npos) return -1;
-    const size_t colon = text.find(':', at);
-    if (colon == std::string::npos) return 0;
-    size_t pos = skip_space(text, colon + 1);
-    int32_t value = 0;
-    return read_int(text, pos, value) ? value : 0;
-}
-
-// "[ %d , %d" at the '[' at `pos`.
-bool read_pair(const std::string& text, size_t pos, MusicPress& press) {
-    pos = skip_space(text, pos + 1);
-    if (!read_int(text, pos, press.frame)) return false;
-    pos = skip_space(text, pos);
-    if (pos >= text.size() || text[pos] != ',') return false;
-    pos = skip_space(text, pos + 1);
-    return read_int(text, pos, press.mask);
-}
-
-// The pairs of the array that follows the name "script" (at `script_at`), in the order read.
-std::vector<MusicPress> read_script(const std::string& text, size_t script_at) {
-    std::vector<MusicPress> script;
-    const size_t open = text.find('[', script_at);
-    if (open == std::string::npos) return script;
-    size_t scan = open + 1;
-    for (;;) {
-        const size_t lb = text.find('[', scan);
-        const size_t rb = text.find(']', scan);
-        if (lb == std::string::npos || (rb != std::string::npos && rb < lb)) break;
-        MusicPress press;
-        if (read_pair(text, lb, press)) script.push_back(press);
-        const size_t close = text.find(']', lb);
-        if (close == std::string::npos) break;
-        scan = close + 1;
-    }
-    return script;
-}
 
 uint16_t script_mask(const std::vector<MusicPress>& script, int64_t frame) {
     uint16_t mask = 0;
@@ -142,15 +76,11 @@ int music_record(int argc, char** argv) {
 
     const EmbeddedFile json = embedded_file("musica.json");
     const std::string text = json.data ? std::string(reinterpret_cast<const char*>(json.data), size_t(json.len)) : std::string();
-    const int32_t start_sample = member_number(text, "startSample");
-    const int32_t loop_start = member_number(text, "loopStart");
-    const int32_t loop_end = member_number(text, "loopEnd");
-    const size_t script_at = text.find("\"script\"");
-    if (script_at == std::string::npos || start_sample < 0 || loop_start <= start_sample || loop_end <= loop_start) {
-        return invalid_script();
-    }
-    const std::vector<MusicPress> script = read_script(text, script_at);
-    if (script.empty()) return invalid_script();
+    MusicScript parsed;
+    std::string why;
+    if (!music_script_read(text, parsed, why)) return invalid_script();
+    const int32_t start_sample = parsed.start_sample, loop_start = parsed.loop_start, loop_end = parsed.loop_end;
+    const std::vector<MusicPress>& script = parsed.presses;
 
     recording = true;
     std::string error;

@@ -4,12 +4,29 @@
 
 #include "platform/process.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The dialogs under way, for the shut-down. Never destroyed: a worker may outlive static data.
+struct Running {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<PlatformProcess*> programs;  // started, not yet ended (never reaped while listed)
+    int workers = 0;                         // workers that have not called back yet
+    bool closing = false;                    // no further program is started
+};
+Running& running() {
+    static Running* r = new Running;
+    return *r;
+}
 
 struct Filter {
     std::string name;
@@ -79,9 +96,22 @@ enum class Outcome { kNoProgram, kFailed, kCancelled, kChosen };
 
 // Runs one dialog program to its end. Exit 0 gives the paths, exit 1 is a cancel.
 Outcome run_dialog(const std::vector<std::string>& args, bool many, std::vector<std::string>* paths) {
-    PlatformProcess* p = platform_process_spawn(args, true);
-    if (!p) return Outcome::kNoProgram;
+    Running& r = running();
+    PlatformProcess* p = nullptr;
+    {
+        // Started and listed in one step, so a shut-down meanwhile either finds it or forbids it.
+        std::lock_guard<std::mutex> hold(r.m);
+        if (r.closing) return Outcome::kFailed;
+        p = platform_process_spawn(args, true);
+        if (!p) return Outcome::kNoProgram;
+        r.programs.push_back(p);
+    }
     std::string answer = platform_process_read_stdout(p);
+    {
+        // Off the list before it is reaped: a kill must never reach a pid used again.
+        std::lock_guard<std::mutex> hold(r.m);
+        r.programs.erase(std::find(r.programs.begin(), r.programs.end(), p));
+    }
     int code = -1;
     platform_process_wait(p, true, &code);
     platform_process_destroy(p);
@@ -110,6 +140,10 @@ void dialog_thread(PlatformDialogCallback callback, void* userdata, std::vector<
     if (outcome == Outcome::kCancelled) list.assign(1, nullptr);
     // The chosen filter is not reported by either program.
     callback(userdata, error ? nullptr : list.data(), -1);
+    Running& r = running();
+    std::lock_guard<std::mutex> hold(r.m);
+    r.workers--;
+    r.cv.notify_all();
 }
 
 }  // namespace
@@ -127,10 +161,29 @@ void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userd
         if (!f.globs.empty()) copies.push_back(f);
     }
     std::string location = default_location ? default_location : "";
+    Running& r = running();
+    {
+        std::lock_guard<std::mutex> hold(r.m);
+        r.workers++;
+    }
     // Detached: the dialog may outlive every caller's frame; it owns all it touches but the callback.
     try {
         std::thread(dialog_thread, callback, userdata, std::move(copies), std::move(location), allow_many).detach();
     } catch (const std::system_error&) {
+        {
+            std::lock_guard<std::mutex> hold(r.m);
+            r.workers--;
+        }
         callback(userdata, nullptr, -1);  // no thread to run it on: an error like any other
     }
+}
+
+void platform_close_file_dialogs() {
+    Running& r = running();
+    std::unique_lock<std::mutex> hold(r.m);
+    r.closing = true;
+    for (PlatformProcess* p : r.programs) platform_process_kill(p);
+    // Each worker then reaps its program and calls back; a program slow to end is not waited for.
+    r.cv.wait_for(hold, std::chrono::seconds(2), [&] { return r.workers == 0; });
+    r.closing = r.workers > 0;  // a worker still under way starts no second program
 }

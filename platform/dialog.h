@@ -16,3 +16,6 @@ typedef void (*PlatformDialogCallback)(void* userdata, const char* const* files,
 void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userdata,
                                     const PlatformDialogFilter* filters, int nfilters,
                                     const char* default_location, bool allow_many);
+// Shut-down: ends every dialog program still showing, so that no dialog outlives the launcher,
+// and waits (up to 2 s) for their callbacks, which get the error answer (a null list).
+void platform_close_file_dialogs();

@@ -7,8 +7,11 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -49,7 +52,72 @@ bool platform_save_file(const std::string& path, const void* data, size_t len) {
     ok = ok && fsync(fileno(f)) == 0;
 #endif
     ok = std::fclose(f) == 0 && ok;
+    if (!ok) platform_remove_path(path);  // what was written is not the content asked for
     return ok;
+}
+
+FILE* platform_open_regular_file(const std::string& path) {
+#ifdef _WIN32
+    FILE* f = _wfopen(widen(path).c_str(), L"rb");
+    if (!f) return nullptr;
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+#else
+    // Looked at first: opening a FIFO waits for a writer, and opening a device may act on it.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    // Something swapped in since is opened without waiting and refused by the second look.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+#endif
+}
+
+namespace {
+
+// Bytes from the position of `f` to its end as the file system reports them; 0 when unknown.
+uint64_t bytes_left(FILE* f) {
+    const long pos = std::ftell(f);
+#ifdef _WIN32
+    struct _stat64 st;
+    if (pos < 0 || _fstat64(_fileno(f), &st) != 0) return 0;
+#else
+    struct stat st;
+    if (pos < 0 || fstat(fileno(f), &st) != 0) return 0;
+#endif
+    return uint64_t(st.st_size) > uint64_t(pos) ? uint64_t(st.st_size) - uint64_t(pos) : 0;
+}
+
+}  // namespace
+
+PlatformRead platform_read_to_end(FILE* f, std::vector<uint8_t>& out, uint64_t limit) {
+    const uint64_t expected = bytes_left(f);
+    if (expected > limit) return PLATFORM_READ_TOO_LARGE;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(expected));
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (;;) {
+        // fread's short count alone does not tell the end from an error; ferror does.
+        const size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
+        if (got > limit - bytes.size()) return PLATFORM_READ_TOO_LARGE;  // grew while read
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(got));
+        if (got < chunk.size()) break;
+    }
+    if (std::ferror(f)) return PLATFORM_READ_FAILED;
+    out.swap(bytes);
+    return PLATFORM_READ_OK;
 }
 
 bool platform_remove_path(const std::string& path) {
@@ -73,4 +141,16 @@ bool platform_path_exists(const std::string& path) {
 bool platform_is_directory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(fs_path(path), ec) && !ec;
+}
+
+bool platform_file_stamp(const std::string& path, uint64_t* size, int64_t* mtime) {
+    std::error_code ec;
+    const std::filesystem::path p = fs_path(path);
+    const uintmax_t bytes = std::filesystem::file_size(p, ec);
+    if (ec) return false;
+    const std::filesystem::file_time_type when = std::filesystem::last_write_time(p, ec);
+    if (ec) return false;
+    *size = bytes;
+    *mtime = int64_t(when.time_since_epoch().count());
+    return true;
 }

@@ -111,7 +111,14 @@ bool bps_apply_limited(const uint8_t* source, size_t source_len, const uint8_t* 
             if (!read_number(patch, patch_len, pos, d)) return false;
             if (!move_offset(target_offset, d)) return false;
             if (target_offset >= out_size) return false;
-            for (uint64_t i = 0; i < length; ++i) output.push_back(output[size_t(target_offset + i)]);
+            const size_t from = size_t(target_offset), start = size_t(out_size), n = size_t(length);
+            output.resize(start + n);  // within the reserved target size: no reallocation
+            uint8_t* o = output.data();
+            if (from + n <= start) {
+                std::memcpy(o + start, o + from, n);  // the run ends before the bytes it appends
+            } else {
+                for (size_t i = 0; i < n; ++i) o[start + i] = o[from + i];
+            }
             target_offset += length;
         }
     }

@@ -1,12 +1,14 @@
 // Reading the player's file: an NES image as it is, or the first ".nes" entry of a .zip that
-// extracts, handed to rom_install. Both the file and the entry are bounded in size, since they
-// are read whole into memory.
+// extracts, handed to rom_install. An image and an entry are bounded in size, since they are read
+// whole into memory; an archive is read from the file as its entries need.
 #include <SDL.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/lang.h"
+#include "platform/files.h"
 #include "rom/rom.h"
 #include "rom/rom_internal.h"
 
@@ -34,38 +36,8 @@ bool fail(std::string& error, FileMessage m) {
 const size_t kChunk = 64 * 1024;
 const size_t kNameBuffer = 512;  // a stored name is cut to its first 511 bytes
 
-enum ReadResult { READ_OK, READ_FAILED, READ_TOO_LARGE };
-
-// Reads the whole file, refusing one that is (or turns out to be) over rom_max_file_size before
-// reading more than that. An empty file reads successfully.
-ReadResult read_bounded(const std::string& path, std::vector<uint8_t>& out) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) return READ_FAILED;
-    const Sint64 size = SDL_RWsize(rw);
-    if (size > Sint64(rom_max_file_size)) {
-        SDL_RWclose(rw);
-        return READ_TOO_LARGE;
-    }
-    std::vector<uint8_t> bytes;
-    if (size > 0) bytes.reserve(size_t(size));
-    uint8_t chunk[kChunk];
-    for (;;) {
-        const size_t got = SDL_RWread(rw, chunk, 1, sizeof chunk);
-        if (got == 0) break;
-        if (bytes.size() + got > rom_max_file_size) {
-            SDL_RWclose(rw);
-            return READ_TOO_LARGE;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    SDL_RWclose(rw);
-    out.swap(bytes);
-    return READ_OK;
-}
-
-bool is_archive(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 5 && bytes[0] == 'P' && bytes[1] == 'K';
-}
+// The file's first bytes decide: at least 5 of them, beginning with "PK".
+bool is_archive(const uint8_t* head, size_t n) { return n >= 5 && head[0] == 'P' && head[1] == 'K'; }
 
 // The whole stored name (folders included) is longer than 4 bytes and ends in ".nes", any case.
 bool is_nes_name(const char* name) {
@@ -102,13 +74,17 @@ bool extract_entry(zip_t* archive, zip_uint64_t index, std::vector<uint8_t>& out
 
 enum ArchiveResult { ARCHIVE_ENTRY, ARCHIVE_UNOPENED, ARCHIVE_NO_ROM };
 
-// Replaces `bytes` (the archive) with the first ".nes" entry that extracts.
-ArchiveResult take_rom_entry(std::vector<uint8_t>& bytes) {
+// Puts the first ".nes" entry that extracts into `bytes`. The archive is read from the open file
+// `f`, which this closes, so an archive of any size is read only as far as its entries need.
+ArchiveResult take_rom_entry(FILE* f, std::vector<uint8_t>& bytes) {
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    zip_source_t* src = zip_source_filep_create(f, 0, -1, &err);  // owns `f` from here on
     zip_error_fini(&err);
-    if (!src) return ARCHIVE_UNOPENED;
+    if (!src) {
+        std::fclose(f);
+        return ARCHIVE_UNOPENED;
+    }
     zip_error_init(&err);
     zip_t* archive = zip_open_from_source(src, ZIP_RDONLY, &err);
     zip_error_fini(&err);
@@ -136,18 +112,31 @@ ArchiveResult take_rom_entry(std::vector<uint8_t>& bytes) {
 }  // namespace
 
 bool rom_install_from_file(const std::string& path, std::string& error) {
+    // Only a regular file is opened: a FIFO, device or folder gets the read message.
+    FILE* f = platform_open_regular_file(path);
+    if (!f) return fail(error, MSG_READ);
+    uint8_t head[5];
+    const size_t head_len = std::fread(head, 1, sizeof head, f);
+    if (std::ferror(f)) {
+        std::fclose(f);
+        return fail(error, MSG_READ);
+    }
     std::vector<uint8_t> bytes;
-    const ReadResult read = read_bounded(path, bytes);
-    if (read == READ_FAILED) return fail(error, MSG_READ);
-    if (read == READ_TOO_LARGE) {
+    if (is_archive(head, head_len)) {
+        const ArchiveResult r = take_rom_entry(f, bytes);
+        if (r == ARCHIVE_UNOPENED) return fail(error, MSG_OPEN);
+        if (r == ARCHIVE_NO_ROM) return fail(error, MSG_NO_ROM);
+        return rom_install(bytes, error);
+    }
+    // An image is read whole, bounded: one over rom_max_file_size is refused unread.
+    const PlatformRead read = std::fseek(f, 0, SEEK_SET) == 0 ? platform_read_to_end(f, bytes, rom_max_file_size)
+                                                              : PLATFORM_READ_FAILED;
+    std::fclose(f);
+    if (read == PLATFORM_READ_FAILED) return fail(error, MSG_READ);
+    if (read == PLATFORM_READ_TOO_LARGE) {
         // Too large to be a ROM at all: the installer's own not-NES message.
         error = rom_not_nes_text();
         return false;
-    }
-    if (is_archive(bytes)) {
-        const ArchiveResult r = take_rom_entry(bytes);
-        if (r == ARCHIVE_UNOPENED) return fail(error, MSG_OPEN);
-        if (r == ARCHIVE_NO_ROM) return fail(error, MSG_NO_ROM);
     }
     return rom_install(bytes, error);
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds, and shows the launcher working, with the NES core the build placed beside it
-# (Debian's Nestopia). With a reachable display it simply starts the launcher. Without one it runs the launcher under a virtual X display with the stand-in base ROM
-# as its first argument and a test script that plays, presses buttons and writes screenshots,
-# then prints where the screenshots are.
+# (Debian's Nestopia). With a reachable display it simply starts the launcher. Without one it runs
+# the launcher under a virtual X display with the stand-in base ROM as its first argument and a
+# test script that plays, presses buttons and writes screenshots, then prints where they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Installs every Debian package the launcher and its tests build and run on.
 # Idempotent: when everything is already installed it only checks and returns.
+# Usage: setup.sh [--bench]
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libimgui-dev libstb-dev libzip-dev zlib1g-dev
+  libsdl2-dev libimgui-dev libstb-dev libzip-dev zlib1g-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils libgl1-mesa-dri libgl-dev
+  xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri libgl-dev
   zenity kdialog
   fonts-ebgaramond-extra fonts-dejavu-core
   cc65 libretro-nestopia
 )
+# With --bench: what the benchmarks compare against (RetroArch with Debian's Nestopia core) and
+# the table's formatting.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(retroarch libretro-nestopia bsdextrautils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

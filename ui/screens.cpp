@@ -10,9 +10,11 @@
 #include "ui/ui.h"
 
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/lang.h"
 #include "app/settings.h"
 #include "emu/emu.h"
+#include "input/input.h"
 #include "ui/actions.h"
 
 #include <SDL.h>
@@ -33,6 +35,7 @@ float pause_menu_height = 400.0f;
 namespace {
 
 bool start_was_down = false;  // a gamepad's Start as seen in the previous frame
+bool pad_nav_held_off = false;  // the gamepad is kept out of the navigation (see ui_draw)
 
 const char* tr(const char* pt, const char* en) { return lang_is_portuguese() ? pt : en; }
 ImU32 col(const ImVec4& c) { return ImGui::GetColorU32(c); }
@@ -47,15 +50,14 @@ const ImVec4 link_blue(0.55f, 0.65f, 1.0f, 1.0f);
 
 SDL_Window* the_window() { return main_window ? main_window : SDL_GL_GetCurrentWindow(); }
 
-// The display scale of the window's display divided by its pixel density (SDL 2: DPI / 96, and
-// drawable width / window width), never below 1.
+// The display scale of the window's display divided by its pixel density (SDL 2: the display's
+// content scale, and drawable width / window width), never below 1.
 float compute_ui_scale() {
     SDL_Window* win = the_window();
     float content = 0.0f, density = 0.0f;
     if (win) {
         int display = SDL_GetWindowDisplayIndex(win);
-        float ddpi = 0.0f;
-        if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0) content = ddpi / 96.0f;
+        if (display >= 0) content = display_content_scale(display);
         int ww = 0, wh = 0, dw = 0, dh = 0;
         SDL_GetWindowSize(win, &ww, &wh);
         SDL_GL_GetDrawableSize(win, &dw, &dh);
@@ -77,6 +79,16 @@ bool gamepad_start_pressed() {
     bool pressed = down && !start_was_down;
     start_was_down = down;
     return pressed;
+}
+
+// Any button held on any open gamepad.
+bool gamepad_button_down() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
+        for (int b = 0; pad && b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b)) return true;
+    }
+    return false;
 }
 
 bool window_fullscreen() {
@@ -255,6 +267,18 @@ void ui_draw(int32_t /*width*/, int32_t /*height*/) {
         io.ConfigFlags |= nav;
         io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
     }
+    // Dear ImGui's SDL back end reads the first gamepad itself in its NewFrame, whatever events it
+    // is kept from: while a binding capture waits, and then until every button is released, the
+    // gamepad stays out of the navigation, so the press that binds does not also activate the
+    // field again and start another capture.
+    int32_t capture_action = -1;
+    bool capture_controller = false;
+    if (rebind_state(capture_action, capture_controller)) {
+        pad_nav_held_off = true;
+    } else if (pad_nav_held_off && !gamepad_button_down()) {
+        pad_nav_held_off = false;
+    }
+    if (pad_nav_held_off) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     bool start_pressed = gamepad_start_pressed();
 
     ImVec2 size = ImGui::GetMainViewport()->Size;

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "app/settings.h"
 #include "emu/emu.h"
 #include "video/gl_shaders.h"
@@ -72,26 +74,56 @@ GLuint gl_compile_shader(GLenum type, const char* source) {
     return shader;
 }
 
+int gl_filter_kind(int32_t filter) {
+    return filter == FILTER_SHARP || filter == FILTER_SMOOTH || filter == FILTER_SCANLINES ? int(filter)
+                                                                                            : int(FILTER_CRT);
+}
+
+bool gl_build_program(int kind) {
+    const GlFunctions& g = gl_functions;
+    GlRenderer& r = gl_renderer;
+    GlFilterProgram& p = r.programs[kind];
+    if (p.tried)
+        return p.linked;
+    p.tried = true;
+    if (r.vertex_shader == 0)
+        r.vertex_shader = gl_compile_shader(GL_VERTEX_SHADER, gl_vertex_source);
+    p.program = g.glCreateProgram();
+    g.glAttachShader(p.program, r.vertex_shader);
+    const std::string fragment = gl_filter_fragment_source(kind);
+    g.glAttachShader(p.program, gl_compile_shader(GL_FRAGMENT_SHADER, fragment.c_str()));
+    g.glLinkProgram(p.program);
+    GLint linked = 0;
+    g.glGetProgramiv(p.program, GL_LINK_STATUS, &linked);
+    if (linked == 0)
+        return false;  // a failed compile already logged its reason
+    p.loc_ts = g.glGetUniformLocation(p.program, "ts");
+    p.loc_os = g.glGetUniformLocation(p.program, "os");
+    p.loc_mode = g.glGetUniformLocation(p.program, "mode");
+    p.loc_origin = g.glGetUniformLocation(p.program, "origin");
+    p.loc_t = g.glGetUniformLocation(p.program, "t");
+    p.linked = true;
+    return true;
+}
+
+bool gl_build_next_program() {
+    for (int kind = 0; kind < GL_FILTER_KINDS; ++kind) {
+        if (!gl_renderer.programs[kind].tried) {
+            gl_build_program(kind);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool gl_renderer_init() {
     if (!load_functions())
         return false;
-    const GlFunctions& g = gl_functions;
     GlRenderer& r = gl_renderer;
-    r.program = g.glCreateProgram();
-    g.glAttachShader(r.program, gl_compile_shader(GL_VERTEX_SHADER, gl_vertex_source));
-    g.glAttachShader(r.program, gl_compile_shader(GL_FRAGMENT_SHADER, gl_fragment_source));
-    g.glLinkProgram(r.program);
-    GLint linked = 0;
-    g.glGetProgramiv(r.program, GL_LINK_STATUS, &linked);
-    if (linked == 0)
-        return false;  // a failed compile already logged its reason
-    r.loc_ts = g.glGetUniformLocation(r.program, "ts");
-    r.loc_os = g.glGetUniformLocation(r.program, "os");
-    r.loc_mode = g.glGetUniformLocation(r.program, "mode");
-    r.loc_origin = g.glGetUniformLocation(r.program, "origin");
-    r.loc_t = g.glGetUniformLocation(r.program, "t");
-    g.glGenVertexArrays(1, &r.vertex_array);
-    g.glGenTextures(1, &r.frame_texture);
+    if (!gl_build_program(gl_filter_kind(Settings.filter)))
+        return false;
+    gl_functions.glGenVertexArrays(1, &r.vertex_array);
+    gl_functions.glGenTextures(1, &r.frame_texture);
     return true;
 }
 
@@ -158,14 +190,18 @@ void gl_draw_game_frame(int32_t window_w, int32_t window_h) {
         r.last_counter = int64_t(counter);
     }
 
+    const int kind = gl_filter_kind(Settings.filter);
+    if (!gl_build_program(kind))
+        return;  // cannot happen with a driver that built the first one; nothing to draw with
+    const GlFilterProgram& p = r.programs[kind];
     const GlRect out = gl_output_rect(window_w, window_h, w, h, Settings.tv_aspect, Settings.integer_scale);
     g.glViewport(out.x, out.y, out.width, out.height);
-    g.glUseProgram(r.program);
-    g.glUniform1i(r.loc_t, 0);
-    g.glUniform2f(r.loc_ts, float(w), float(h));
-    g.glUniform2f(r.loc_os, float(out.width), float(out.height));
-    g.glUniform2f(r.loc_origin, float(out.x), float(out.y));
-    g.glUniform1i(r.loc_mode, Settings.filter);  // unchecked: every unknown value draws CRT
+    g.glUseProgram(p.program);
+    g.glUniform1i(p.loc_t, 0);
+    g.glUniform2f(p.loc_ts, float(w), float(h));
+    g.glUniform2f(p.loc_os, float(out.width), float(out.height));
+    g.glUniform2f(p.loc_origin, float(out.x), float(out.y));
+    g.glUniform1i(p.loc_mode, Settings.filter);  // unchecked; a program without `mode` ignores it
     g.glBindVertexArray(r.vertex_array);
     g.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     g.glBindVertexArray(0);

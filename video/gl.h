@@ -76,16 +76,30 @@ extern GlFunctions gl_functions;
 // Every value other than 0, 1 and 2 draws CRT.
 enum FilterMode : int32_t { FILTER_SHARP = 0, FILTER_SMOOTH = 1, FILTER_SCANLINES = 2, FILTER_CRT = 3 };
 
-// The picture output's GL state; one instance, static lifetime.
-struct GlRenderer {
-    GLuint program = 0;        // the one filter program (made by gl_renderer_init)
-    GLuint vertex_array = 0;   // empty: the corners come from the vertex index
-    GLuint frame_texture = 0;  // storage allocated by gl_draw_game_frame, once per frame size
-    GLint loc_ts = -1;         // uniform locations, looked up in this order
+// One filter's program: built from the one fragment source with the filter fixed at compile time.
+// Its uniform locations are looked up in this order; `mode` is -1 where the compiler dropped it.
+struct GlFilterProgram {
+    GLuint program = 0;  // 0 until built
+    bool tried = false;  // built, or failed to build (a failure is not retried)
+    bool linked = false;
+    GLint loc_ts = -1;
     GLint loc_os = -1;
     GLint loc_mode = -1;
     GLint loc_origin = -1;
     GLint loc_t = -1;
+};
+
+enum { GL_FILTER_KINDS = 4 };
+
+// The program kind that draws a settings filter: 0, 1 and 2 their own, every other value CRT (3).
+int gl_filter_kind(int32_t filter);
+
+// The picture output's GL state; one instance, static lifetime.
+struct GlRenderer {
+    GlFilterProgram programs[GL_FILTER_KINDS];  // by gl_filter_kind
+    GLuint vertex_shader = 0;  // shared by every program
+    GLuint vertex_array = 0;   // empty: the corners come from the vertex index
+    GLuint frame_texture = 0;  // storage allocated by gl_draw_game_frame, once per frame size
     int32_t texture_width = 0;      // the frame texture's stored size (0 x 0 at start)
     int32_t texture_height = 0;
     int64_t last_counter = -1;      // frame counter of the last upload (-1: none)
@@ -97,11 +111,19 @@ extern GlRenderer gl_renderer;
 // [SECTION] Set-up
 //-----------------------------------------------------------------------------
 
-// Loads GlFunctions through gl_proc_loader, builds the filter program and creates the empty vertex
-// array and the frame texture. Call once, right after the window's GL context was made.
-// False when an entry point is missing (one log line "sem NAME", later names not looked up) or the
-// program does not link; what was created so far is left as it is.
+// Loads GlFunctions through gl_proc_loader, builds the program of the settings' filter and creates
+// the empty vertex array and the frame texture. Call once, right after the window's GL context was
+// made. False when an entry point is missing (one log line "sem NAME", later names not looked up) or
+// the program does not link; what was created so far is left as it is.
 bool gl_renderer_init();
+
+// Builds one filter program that does not exist yet, the lowest kind first. True when it built one,
+// false when every program was already there. The main loop calls it once per iteration after the
+// first picture is shown, so that a later filter change never waits for a compile.
+bool gl_build_next_program();
+
+// Builds the program of one kind unless it was already tried; true when that program is linked.
+bool gl_build_program(int kind);
 
 // Compiles one shader; a failed compile logs "shader: <driver log>". Returns the shader's name either
 // way (a failed compile then shows up as a failed link).
@@ -126,7 +148,8 @@ GlRect gl_output_rect(int32_t window_w, int32_t window_h, int32_t frame_w, int32
                       bool integer_scale);
 
 // Draws the emulator's latest frame (emu_get_frame) into the back buffer through the settings' filter,
-// uploading it only when its counter changed. Afterwards the viewport is the whole window again, no
+// uploading it only when its counter changed. A filter whose program is not built yet is built now;
+// one that fails to build draws nothing. Afterwards the viewport is the whole window again, no
 // program or vertex array is bound, and the frame texture stays bound on the active unit 0.
 // A frame of width or height 0 is not drawn.
 void gl_draw_game_frame(int32_t window_w, int32_t window_h);

@@ -1,5 +1,7 @@
-// GLSL sources of the one filter program: a full-viewport quad and four filters behind `mode`.
+// GLSL sources of the filter programs: a full-viewport quad and four filters, one program per filter.
 #include "video/gl_shaders.h"
+
+#include <cstring>
 
 // No vertex buffer: the four corners of the triangle strip come from the vertex index.
 // uv runs from (0, 0) at the viewport's top left to (1, 1) at its bottom right, so texture row 0
@@ -13,8 +15,10 @@ void main() {
 }
 )";
 
-// mode: 0 Sharp, 1 Smooth, 2 Scanlines, anything else CRT. One program for all four, so a filter
-// change costs no program switch.
+// mode: 0 Sharp, 1 Smooth, 2 Scanlines, anything else CRT. Each program is compiled with FILTER
+// defined to one of 0..3 (gl_filter_fragment_source), so it holds only its own filter's code: a
+// software renderer would otherwise pay for every branch on every pixel. Without FILTER the `mode`
+// uniform chooses.
 const char* const gl_fragment_source = R"(#version 150
 in vec2 uv;
 out vec4 color;
@@ -81,14 +85,25 @@ vec4 crt() {
     return vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }
 
+#ifndef FILTER
+#define FILTER mode
+#endif
 void main() {
-    if (mode == 1)
+    if (FILTER == 1)
         color = vec4(texture(t, uv).rgb, 1.0);
-    else if (mode == 0)
+    else if (FILTER == 0)
         color = vec4(sharp(uv), 1.0);
-    else if (mode == 2)
+    else if (FILTER == 2)
         color = scanlines();
     else
         color = crt();
 }
 )";
+
+std::string gl_filter_fragment_source(int kind) {
+    const char* body = std::strchr(gl_fragment_source, '\n');  // after the "#version" line
+    std::string source(gl_fragment_source, size_t(body - gl_fragment_source) + 1);
+    source += "#define FILTER " + std::to_string(kind) + "\n";
+    source += body + 1;
+    return source;
+}

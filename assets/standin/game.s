@@ -10,7 +10,9 @@
 ;   little-endian number, shown in decimal; no other byte of $6000-$7FFF is ever written, so the
 ;   count survives a reset and, through the save file, a restart;
 ; - silence until Start is first pressed; from then a tune on pulse 1 and the triangle that loops
-;   for ever (128 steps of 10 frames); a reset stops it until Start is pressed again.
+;   for ever (128 steps of 10 frames, every 32nd of 9: 1276 frames, 21.27 s at 60 frames a second,
+;   the length of the title music's loop that the launcher records); a reset stops it until Start
+;   is pressed again.
 ;
 ; Memory map:
 ;   $0000-$00FF  zero page: the variables below
@@ -483,8 +485,13 @@ play_tune:
         beq @done
         dec step_timer
         bne @done
+        lda step                ; every 32nd step is a frame shorter
+        and #%00011111
+        cmp #%00011111
         lda #STEP_FRAMES
-        sta step_timer
+        bcc @long
+        lda #STEP_FRAMES - 1
+@long:  sta step_timer
         ldx step
         lda melody, x
         beq @bass

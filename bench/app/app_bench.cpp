@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,9 +69,9 @@ pid_t spawn_launcher(const Home& home, const std::string& script, const std::vec
 
 // Installs the stand-in game and lets the launcher record the title music, once.
 const Home& installed_home() {
-    static Home* home = nullptr;
+    static std::unique_ptr<Home> home;  // removed with its folder when the program ends
     if (home == nullptr) {
-        home = new Home();
+        home = std::make_unique<Home>();
         const pid_t pid = spawn_launcher(*home, "", {VIGIL_STANDIN_BASE});
         for (int i = 0; i < 3000 && !fs::exists(home->pref() + "menu.wav"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

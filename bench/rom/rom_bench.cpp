@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,120 @@ const std::string& scratch() {
     }();
     return dir;
 }
+
+// [SECTION] A straightforward applier: the baseline
+// BPS as the format's description reads, one byte at a time: a bytewise table CRC and one append
+// per output byte. It checks what bps_apply checks, so both do the same work.
+uint32_t bytewise_crc(const uint8_t* p, size_t n) {
+    static uint32_t table[256];
+    static bool built = false;
+    if (!built) {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            table[i] = c;
+        }
+        built = true;
+    }
+    uint32_t reg = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) reg = table[(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
+    return ~reg;
+}
+
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool straightforward_bps(const Bytes& source, const uint8_t* patch, size_t len, Bytes& out) {
+    if (len < 16 || std::memcmp(patch, "BPS1", 4) != 0) return false;
+    if (bytewise_crc(patch, len - 4) != le32(patch + len - 4)) return false;
+    if (bytewise_crc(source.data(), source.size()) != le32(patch + len - 12)) return false;
+    size_t pos = 4;
+    bool bad = false;
+    auto number = [&]() {
+        uint64_t v = 0, scale = 1;
+        for (;;) {
+            if (pos >= len) {
+                bad = true;
+                return v;
+            }
+            const uint8_t b = patch[pos++];
+            v += uint64_t(b & 0x7F) * scale;
+            if (b & 0x80) return v;
+            scale <<= 7;
+            v += scale;
+        }
+    };
+    const uint64_t source_size = number(), target_size = number(), metadata = number();
+    if (bad || source_size != source.size()) return false;
+    Bytes output;
+    output.reserve(size_t(target_size));
+    pos += size_t(metadata);
+    int64_t source_offset = 0, target_offset = 0;
+    while (pos < len - 12) {
+        const uint64_t v = number();
+        const uint64_t length = (v >> 2) + 1;
+        if (bad || output.size() + length > target_size) return false;
+        switch (v & 3) {
+        case 0:
+            if (output.size() + length > source.size()) return false;
+            for (uint64_t i = 0; i < length; ++i) output.push_back(source[output.size()]);
+            break;
+        case 1:
+            if (pos + length > len - 12) return false;
+            for (uint64_t i = 0; i < length; ++i) output.push_back(patch[pos++]);
+            break;
+        default: {
+            const uint64_t d = number();
+            if (bad) return false;
+            int64_t& offset = (v & 3) == 2 ? source_offset : target_offset;
+            offset += (d & 1) ? -int64_t(d >> 1) : int64_t(d >> 1);
+            if (offset < 0) return false;
+            for (uint64_t i = 0; i < length; ++i) {
+                if ((v & 3) == 2) {
+                    if (size_t(offset) >= source.size()) return false;
+                    output.push_back(source[size_t(offset++)]);
+                } else {
+                    if (size_t(offset) >= output.size()) return false;
+                    output.push_back(output[size_t(offset++)]);
+                }
+            }
+        }
+        }
+    }
+    if (output.size() != target_size) return false;
+    if (bytewise_crc(output.data(), output.size()) != le32(patch + len - 8)) return false;
+    out.swap(output);
+    return true;
+}
+
+// bps_apply on the embedded patch against the straightforward applier on the same bytes, in
+// alternate iterations; "speedup" is the straightforward applier's time over ours.
+void BM_BpsApplyVsStraightforward(benchmark::State& state) {
+    const Bytes source = slurp(VIGIL_BUILD_DIR "/assets/standin-base-headered.nes");
+    const EmbeddedFile patch = embedded_file("hack.bps");
+    Bytes ours, theirs;
+    double ours_s = 0, theirs_s = 0;
+    for (auto _ : state) {
+        auto t = Clock::now();
+        const bool ok = bps_apply(source.data(), source.size(), patch.data, size_t(patch.len), ours);
+        const double a = seconds_since(t);
+        t = Clock::now();
+        const bool ok2 = straightforward_bps(source, patch.data, size_t(patch.len), theirs);
+        const double b = seconds_since(t);
+        if (!ok || !ok2 || ours != theirs) {
+            state.SkipWithError("the two appliers disagree on the embedded patch");
+            break;
+        }
+        ours_s += a;
+        theirs_s += b;
+        state.SetIterationTime(a);
+    }
+    state.counters["speedup"] = ours_s > 0 ? theirs_s / ours_s : 0;
+    const double iterations = double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["straightforward_ms"] = theirs_s * 1e3 / iterations;
+}
+BENCHMARK(BM_BpsApplyVsStraightforward)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_BpsApplyEmbedded(benchmark::State& state) {
     const Bytes source = slurp(VIGIL_BUILD_DIR "/assets/standin-base-headered.nes");

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 
@@ -18,8 +20,19 @@ using FinishFn = void(APIENTRY*)();
 FinishFn finish = nullptr;  // waits for the draw to land: llvmpipe renders on its own threads
 double smooth_seconds = 0;  // per draw, set by the Smooth run
 
+// CPU time of the whole process (every llvmpipe thread included), in seconds.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 void draw_mode(benchmark::State& state, int32_t mode) {
     Settings.filter = mode;
+    gl_clear_window(kW, kH);
+    gl_draw_game_frame(kW, kH);  // builds the filter's program outside the timing
+    finish();
+    const double cpu_start = process_cpu_seconds();
     double seconds = 0;  // the draws alone, each with its upload, until the picture is finished
     for (auto _ : state) {
         gl_clear_window(kW, kH);  // not counted: the same for every mode
@@ -33,6 +46,8 @@ void draw_mode(benchmark::State& state, int32_t mode) {
         seconds += elapsed;
     }
     const double per_draw = seconds / double(state.iterations());
+    // All threads' CPU per draw (the clear included): what a drawn frame costs the machine.
+    state.counters["process_cpu_ms"] = (process_cpu_seconds() - cpu_start) * 1e3 / double(state.iterations());
     if (mode == FILTER_SMOOTH)
         smooth_seconds = per_draw;
     state.counters["vs_smooth"] = smooth_seconds > 0 ? per_draw / smooth_seconds : 0;

@@ -2,15 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app/paths.h"
+#include "platform/files.h"
 #include "test_support.h"
 
 namespace {
@@ -56,6 +65,67 @@ TEST_F(PathsTest, ReadFile) {
     EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 'b'}));
 }
 
+// What stands in a file's place but is no regular file is refused at once, never opened in a
+// way that waits: a FIFO without a writer would block an open (or read) for ever.
+TEST_F(PathsTest, ReadFileRefusesWhatIsNoRegularFile) {
+    ASSERT_EQ(mkfifo((dir.path + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir.path + "folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir.path + "device").c_str()), 0);
+    // /proc/self/mem is a regular file whose first read fails: an error, not an empty file.
+    const char* names[] = {"fifo", "folder", "device", "/proc/self/mem"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = name[0] == '/' ? name : dir.path + name;
+        std::vector<uint8_t> out = {9, 9};
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out)); }, dir.path + "fifo"))
+            << "the read waited on the FIFO";
+        EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
+    }
+}
+
+// A read error part-way is told apart from the end of the file.
+TEST_F(PathsTest, ReadToEndTellsAnErrorFromTheEnd) {
+    struct Source {
+        size_t left;  // bytes before the end, or before the error
+        bool fails;
+    };
+    cookie_io_functions_t io = {};
+    io.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+        Source* src = static_cast<Source*>(cookie);
+        if (src->left == 0) {
+            if (!src->fails) return 0;
+            errno = EIO;
+            return -1;
+        }
+        const size_t n = std::min(size, src->left);
+        std::memset(buf, 'x', n);
+        src->left -= n;
+        return ssize_t(n);
+    };
+    const struct {
+        Source src;
+        uint64_t limit;
+        PlatformRead result;
+    } cases[] = {
+        {{100000, false}, UINT64_MAX, PLATFORM_READ_OK},
+        {{100000, true}, UINT64_MAX, PLATFORM_READ_FAILED},
+        {{0, true}, UINT64_MAX, PLATFORM_READ_FAILED},
+        {{100000, false}, 100000, PLATFORM_READ_OK},
+        {{100000, false}, 99999, PLATFORM_READ_TOO_LARGE},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++);
+        Source src = c.src;
+        FILE* f = fopencookie(&src, "rb", io);
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> out = {9};
+        EXPECT_EQ(platform_read_to_end(f, out, c.limit), c.result);
+        std::fclose(f);
+        EXPECT_EQ(out.size(), c.result == PLATFORM_READ_OK ? c.src.left : 1u);
+    }
+}
+
 TEST_F(PathsTest, WriteFileAtomic) {
     const std::string p = dir.path + "f.bin";
     // New file.
@@ -81,6 +151,28 @@ TEST_F(PathsTest, FailedTemporarySaveLeavesOldContent) {
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
     // A folder that does not exist.
     EXPECT_FALSE(write_file_atomic(dir.path + "no/such/dir/f", "x", 1));
+}
+
+// A write that stops part-way (here the file-size limit, as a full disk would) leaves no partial
+// ".tmp" behind, and the old content in place. Run in a child, which alone gets the limit.
+TEST_F(PathsTest, FailedWriteLeavesNoPartialTmp) {
+    const std::string p = dir.path + "game.bin";
+    ASSERT_TRUE(write_file_atomic(p, "old", 3));
+    const std::string big(12 * 1024, 'g');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(write_file_atomic(p, big.data(), big.size()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail";
+    EXPECT_FALSE(file_exists(p + ".tmp"));
+    EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(PathsTest, FailedRenameKeepsTheNewContentInTmp) {

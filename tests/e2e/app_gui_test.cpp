@@ -3,6 +3,7 @@
 // temporary preferences folder. Each case runs in a process of its own under ctest.
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -181,7 +182,7 @@ TEST_F(AppLoop, FullScreenKeysToggleOncePerPress) {
     EXPECT_EQ(saved.fullscreen, fullscreen_flag(window));
 }
 
-TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
+TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunningButReleasesDoNot) {
     struct Case {
         bool running, capture;
         Uint32 type;
@@ -193,7 +194,10 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
         {false, false, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, true},
         {true, false, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, false},
         {false, true, SDL_KEYDOWN, SDL_SCANCODE_X, KMOD_NONE, 0, false},
-        {true, false, SDL_KEYUP, SDL_SCANCODE_X, KMOD_NONE, 0, false},
+        {true, false, SDL_KEYUP, SDL_SCANCODE_X, KMOD_NONE, 0, true},   // releases always reach it
+        {false, true, SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_NONE, 0, true},
+        {true, false, SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},  // focus lost
+        {false, true, SDL_WINDOWEVENT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},
         {false, false, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, true},
         {true, false, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, false},
         {false, true, SDL_TEXTINPUT, SDL_SCANCODE_UNKNOWN, KMOD_NONE, 0, false},
@@ -216,9 +220,13 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
         if (c.capture) rebind_begin(4, false);
         std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
         io.InputQueueCharacters.resize(0);
+        io.AppFocusLost = false;
         SDL_Event e{};
         e.type = c.type;
-        if (c.type == SDL_TEXTINPUT) {
+        if (c.type == SDL_WINDOWEVENT) {
+            e.window.windowID = SDL_GetWindowID(window);
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        } else if (c.type == SDL_TEXTINPUT) {
             e.text.windowID = SDL_GetWindowID(window);
             SDL_strlcpy(e.text.text, "a", sizeof e.text.text);
         } else {
@@ -232,7 +240,8 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunning) {
         push(e);
         rebind_cancel();
         bool reached = false;
-        if (c.type == SDL_TEXTINPUT) reached = io.InputQueueCharacters.Size > 0;
+        if (c.type == SDL_WINDOWEVENT) reached = io.AppFocusLost;
+        else if (c.type == SDL_TEXTINPUT) reached = io.InputQueueCharacters.Size > 0;
         else if (c.type == SDL_KEYDOWN) reached = io.KeysDown[c.code];
         else reached = !io.KeysDown[c.code];
         EXPECT_EQ(reached, c.reaches_imgui);
@@ -499,38 +508,45 @@ TEST_F(AppLoop, TitleMusicPlaysOffTheGameScreenAndRewindsOnEachEntry) {
 }
 
 TEST_F(AppLoop, PendingPathIsInstalledWithTheMutexHeld) {
-    // The chosen "file" is a pipe: the installer's read waits in it until this test's helper
-    // thread has looked at the mutex, and ends when the helper closes its end.
-    const std::string fifo = pref_path() + "dialog.fifo";
+    // The installer's first write goes into a pipe under "original.nes.tmp": the write of the
+    // whole image waits there, the pipe full, while this test's helper thread looks at the mutex,
+    // and ends (failing: a pipe cannot be flushed to disk) once the helper has drained it.
+    const std::string fifo = original_rom_path() + ".tmp";
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     {
         std::lock_guard<std::mutex> lock(ui_mutex);
-        pending_path = fifo;
+        pending_path = VIGIL_STANDIN_BASE;
     }
-    bool reader_seen = false, held = false;
+    bool writer_seen = false, held = false;
     std::thread helper([&] {
-        // Opening without blocking succeeds only once the installer has the pipe open to read.
-        int fd = -1;
-        for (int i = 0; i < 1000 && fd < 0; ++i) {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd < 0) return;
-        reader_seen = true;
-        if (ui_mutex.try_lock()) {
-            ui_mutex.unlock();
-        } else {
-            held = true;
+        pollfd p = {fd, POLLIN, 0};
+        for (int i = 0; i < 1000 && !writer_seen; ++i) {
+            writer_seen = poll(&p, 1, 20) > 0 && (p.revents & POLLIN);
+            if (!writer_seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const char junk[] = "not a ROM";
-        EXPECT_EQ(write(fd, junk, sizeof junk), (ssize_t)sizeof junk);
+        if (writer_seen) {
+            if (ui_mutex.try_lock()) {
+                ui_mutex.unlock();
+            } else {
+                held = true;
+            }
+        }
+        char buf[65536];
+        for (;;) {  // to the writer's end
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n == 0) break;
+            if (n < 0 && errno != EAGAIN) break;
+            if (n < 0) poll(&p, 1, 20);
+        }
         close(fd);
     });
     ui_take_pending_path();
     helper.join();
     std::remove(fifo.c_str());
-    ASSERT_TRUE(reader_seen) << "the pending path was not read";
+    ASSERT_TRUE(writer_seen) << "the pending path was not installed";
     EXPECT_TRUE(held) << "the installation ran without the mutex";
     EXPECT_TRUE(pending_path.empty());
     EXPECT_FALSE(app_state.install_error.empty());

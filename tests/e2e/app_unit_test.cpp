@@ -1,6 +1,10 @@
 // The launcher's pure pieces: window size, clock pacing, the test script's parsing and commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 #include "app/app.h"
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -11,21 +15,28 @@ namespace {
 TEST(WindowSize, Cases) {
     struct Case {
         float scale;
-        int desktop_height;
+        int desktop_height, usable_width, usable_height;
         int width, height, min_width, min_height;
     } cases[] = {
-        {1.0f, 880, 980, 800, 663, 544},     // 800 < 880 - 79: no shrinking
-        {1.0f, 879, 978, 799, 663, 544},     // the height reaches H - 79: shrinks to H - 80
-        {1.5f, 1080, 1225, 1000, 994, 816},  // 1470 x 1200 in proportion
-        {0.5f, 1024, 980, 800, 663, 544},    // a scale below 1 counts as 1
-        {0.0f, 1024, 980, 800, 663, 544},    // a failed query answers 0
-        {1.0f, 0, 980, 800, 663, 544},       // no desktop mode: no shrinking
-        {2.0f, 2160, 1960, 1600, 1326, 1088},
+        {1.0f, 880, 0, 0, 980, 800, 663, 544},      // 800 < 880 - 79: no shrinking
+        {1.0f, 879, 0, 0, 978, 799, 663, 544},      // the height reaches H - 79: shrinks to H - 80
+        {1.5f, 1080, 0, 0, 1225, 1000, 994, 816},   // 1470 x 1200 in proportion
+        {0.5f, 1024, 0, 0, 980, 800, 663, 544},     // a scale below 1 counts as 1
+        {0.0f, 1024, 0, 0, 980, 800, 663, 544},     // a failed query answers 0
+        {1.0f, 0, 0, 0, 980, 800, 663, 544},        // no desktop mode: no shrinking
+        {2.0f, 2160, 0, 0, 1960, 1600, 1326, 1088},
+        // Within the usable bounds: the window in proportion, the minimum size no larger than it.
+        {1.5f, 1080, 1920, 1040, 1225, 1000, 994, 816},  // fits already
+        {2.0f, 1080, 1920, 1050, 1225, 1000, 1225, 1000},
+        {2.0f, 768, 1024, 768, 842, 688, 842, 688},
+        {1.0f, 1024, 768, 1024, 768, 626, 663, 544},     // a screen standing upright
+        {1.0f, 880, 1280, 700, 857, 700, 663, 544},      // a tall panel
+        {1.0f, 0, 600, 400, 490, 400, 490, 400},
     };
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << i++);
-        const WindowSize s = app_window_size(c.scale, c.desktop_height);
+        const WindowSize s = app_window_size(c.scale, c.desktop_height, c.usable_width, c.usable_height);
         EXPECT_EQ(s.width, c.width);
         EXPECT_EQ(s.height, c.height);
         EXPECT_EQ(s.min_width, c.min_width);
@@ -55,6 +66,62 @@ TEST(ClockPacing, Cases) {
     }
 }
 
+TEST(DrawPacing, WithVsyncTheSleepsStayAsTheyWere) {
+    for (double period : {1.0 / 60, 1.0 / 144, 0.0}) {
+        double next_draw = 5.0;
+        EXPECT_EQ(app_sleep_after_swap(true, true, 10.0, period, next_draw), 0.0);
+        EXPECT_EQ(app_sleep_after_swap(true, false, 10.0, period, next_draw), 0.004);
+        EXPECT_EQ(next_draw, 5.0);  // the refresh deadline plays no part
+    }
+}
+
+TEST(DrawPacing, WithoutVsyncEachSwapWaitsForTheNextRefreshDeadline) {
+    const double p = 1.0 / 60;
+    struct Case {
+        bool running;
+        double now, next_draw;
+        double sleep, next_after;
+    } cases[] = {
+        {true, 10.0, 10.0, p, 10.0 + p},              // a quick iteration sleeps the rest of the period
+        {false, 10.0, 10.0, p, 10.0 + p},             // so does one on the menus
+        {true, 10.01, 10.0, p - 0.01, 10.0 + p},      // its own cost is taken off the sleep
+        {true, 10.0 + p, 10.0, 0.0, 10.0 + p},        // a full period of work: no sleep
+        {true, 10.5, 10.0, 0.0, 10.5},                // behind: draw at once, owe nothing
+        {true, 10.0, 12.0, p, 10.0 + p},              // a deadline far ahead is not waited for
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        double next_draw = c.next_draw;
+        EXPECT_NEAR(app_sleep_after_swap(false, c.running, c.now, p, next_draw), c.sleep, 1e-12);
+        EXPECT_NEAR(next_draw, c.next_after, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ(app_refresh_period(0), 1.0 / 60);  // an unknown rate counts as 60 Hz
+    EXPECT_DOUBLE_EQ(app_refresh_period(-1), 1.0 / 60);
+    EXPECT_DOUBLE_EQ(app_refresh_period(144), 1.0 / 144);
+}
+
+// The real clock and real sleeps: however cheap an iteration, a loop paced this way draws at most
+// once per refresh over a span. Only an upper bound is asserted (a loaded machine draws fewer).
+TEST(DrawPacing, WithoutVsyncNoMoreDrawsThanTheRefreshRate) {
+    using clock = std::chrono::steady_clock;
+    for (int hz : {60, 144}) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz");
+        const double period = app_refresh_period(hz);
+        auto seconds = [] { return std::chrono::duration<double>(clock::now().time_since_epoch()).count(); };
+        double next_draw = seconds();
+        const double start = next_draw;
+        int draws = 0;
+        while (seconds() - start < 1.0) {
+            ++draws;  // the iteration's swap
+            const double sleep = app_sleep_after_swap(false, draws % 2 == 0, seconds(), period, next_draw);
+            std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
+        }
+        EXPECT_LE(draws, hz + 2);
+        EXPECT_GE(draws, 2);
+    }
+}
+
 TEST(ScriptParsing, Tokens) {
     struct Case {
         const char* text;
@@ -72,6 +139,12 @@ TEST(ScriptParsing, Tokens) {
         {";;1:video;", {{1, "video"}}},
         {"play;2:close;nothing", {{2, "close"}}},
         {"3:b;3:a;1:c", {{3, "b"}, {3, "a"}, {1, "c"}}},
+        // Numbers past the 32-bit range are held at its ends, never wrapped.
+        {"2147483647:quit", {{INT32_MAX, "quit"}}},
+        {"4294967296:quit", {{INT32_MAX, "quit"}}},
+        {"99999999999999999999999:quit", {{INT32_MAX, "quit"}}},
+        {"-2147483649:quit", {{INT32_MIN, "quit"}}},
+        {"-4294967296:quit", {{INT32_MIN, "quit"}}},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -124,6 +197,10 @@ TEST(ScriptCommands, ValueCommands) {
         {"pad=-1", 0, 0xFFFF, ""},
         {"pad=65536", 0, 0, ""},
         {"pad=65544", 0, 8, ""},
+        {"pad=4294967304", 0, 0xFFFF, ""},  // past the 32-bit range: held at 2147483647
+        {"pad=-4294967295", 0, 0, ""},      // held at -2147483648
+        {"filter=4294967299", INT32_MAX, 0, ""},
+        {"filter=-4294967296", INT32_MIN, 0, ""},
         {"shot=a/b", 0, 0, "a/b"},
         {"shot=", 0, 0, ""},
     };
@@ -155,6 +232,9 @@ TEST(ScriptCommands, OnlyTheIterationsEntriesRun) {
     EXPECT_TRUE(app_state.play.paused);
     test_run_commands(3);
     EXPECT_EQ(app_state.panel, PANEL_CONTROLS);
+    test_script = test_parse_script("4294967296:quit");  // not iteration 0
+    test_run_commands(0);
+    EXPECT_FALSE(app_state.play.quit);
 }
 
 }  // namespace

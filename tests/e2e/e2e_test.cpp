@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -24,7 +25,9 @@ protected:
 WindowSize expected_window() {
     SDL_DisplayMode mode;
     const int height = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
-    return app_window_size(0.0f, height);
+    SDL_Rect usable{0, 0, 0, 0};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    return app_window_size(0.0f, height, usable.w, usable.h);
 }
 
 bool any_lit_pixel(const Shot& shot) {
@@ -128,6 +131,40 @@ TEST_F(LauncherE2E, TokenCasesRunOrAreIgnored) {
     }
 }
 
+// Without a display SDL 2 would fall back to a driver that shows nothing; outside test mode the
+// launcher ends at once instead, and says why in its log (no box can show either). A driver that
+// SDL_VIDEODRIVER names is still taken: the dummy one then fails on OpenGL.
+TEST_F(LauncherE2E, WithoutADisplayItEndsWithOneAndLogsTheVideoFailure) {
+    std::error_code ec;  // no /dev/dri: no such device
+    for (const auto& e : fs::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("card", 0) == 0 && access(e.path().c_str(), R_OK | W_OK) == 0)
+            GTEST_SKIP() << "SDL could draw on " << e.path() << " without a display server";
+    struct Case {
+        const char* driver;  // SDL_VIDEODRIVER, null: unset
+        const char* logged;  // in SDL's log line of the failure
+    } cases[] = {
+        {nullptr, "x11,"},  // the drivers that show something, none of them available
+        {"dummy", "(dummy)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver ? c.driver : "unset");
+        LauncherRun run = home.run("");
+        run.unset = {"DISPLAY", "WAYLAND_DISPLAY", "VIGIL_TESTE"};
+        if (c.driver) {
+            run.env["SDL_VIDEODRIVER"] = c.driver;
+        } else {
+            run.unset.push_back("SDL_VIDEODRIVER");
+        }
+        run.output = home.dir.path + "log.txt";
+        EXPECT_EQ(launcher_run(run, 30000), 1) << "-1: still running after 30 s";
+        const std::string log = read_text(run.output);
+        const size_t line = log.find("INFO: ");
+        ASSERT_NE(line, std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged, line), std::string::npos) << log;
+        EXPECT_NE(log.find("not available", line), std::string::npos) << log;
+    }
+}
+
 TEST_F(LauncherE2E, FirstArgumentInstallsBeforeTheLoop) {
     ASSERT_EQ(launcher_run(home.run("0:quit", {standin_base_rom()})), 0);
     EXPECT_EQ(slurp(home.pref() + "The Vigil of Embers.nes"), slurp(installed_pref() + "The Vigil of Embers.nes"));
@@ -139,6 +176,21 @@ TEST_F(LauncherE2E, InvalidFirstArgumentInstallsNothing) {
     ASSERT_EQ(launcher_run(home.run("0:quit", {home.dir.path + "bad.nes"})), 0);
     EXPECT_FALSE(file_exists(home.pref() + "The Vigil of Embers.nes"));
     EXPECT_FALSE(file_exists(home.pref() + "original.nes"));
+}
+
+// A FIFO in place of the player's file, config.ini or the battery save is refused, never waited
+// on: the launcher starts, runs the game and quits, writing its settings over the FIFO.
+TEST_F(LauncherE2E, FifosInPlaceOfItsFilesDoNotHangTheLauncher) {
+    home.install();
+    const std::string fifos[] = {home.pref() + "config.ini", home.pref() + "The Vigil of Embers.srm",
+                                 home.dir.path + "offered.nes"};
+    for (const std::string& f : fifos) {
+        fs::remove(f);
+        ASSERT_EQ(mkfifo(f.c_str(), 0600), 0) << f;
+    }
+    ASSERT_EQ(launcher_run(home.run("0:play;45:quit", {fifos[2]}), 30000), 0) << "the launcher hung or failed";
+    EXPECT_TRUE(fs::is_regular_file(fifos[0]));
+    EXPECT_TRUE(fs::is_regular_file(fifos[1])) << "the game did not run";  // a save unlike the file's
 }
 
 TEST_F(LauncherE2E, DashArgumentIsNotOffered) {

@@ -2,6 +2,7 @@
 #include "launcher_support.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -82,6 +83,11 @@ pid_t launcher_spawn(const LauncherRun& run) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(125);
         if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+        if (!run.output.empty()) {
+            const int fd = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
+            close(fd);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

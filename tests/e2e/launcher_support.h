@@ -20,6 +20,7 @@ struct LauncherRun {
     std::map<std::string, std::string> env;  // set
     std::vector<std::string> unset;          // removed
     std::string cwd;                         // empty: the test's own
+    std::string output;                      // a file for stdout and stderr; empty: the test's own
 };
 
 // A temporary home for launcher runs: XDG_* folders, the screenshot folder "shots/".

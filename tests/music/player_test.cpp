@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -138,6 +139,14 @@ TEST_F(MusicPlayer, LoadsMenuWavByItsChunks) {
         {"no data chunk, values read stay", riff(fmt_chunk(22050) + loop_chunk(5) + pad), false, 0, 5, 22050},
         {"chunk size past the end", riff(fmt_chunk(22050) + chunk("junk", std::string(30, 'x'), 1000) + chunk("data", frames_bytes(4))),
          false, 0, 0, 22050},
+        // The device is opened only at rates from 8,000 to 192,000 Hz; the rate read stays set.
+        {"rate 1", wav(1, 3, 10), false, 0, 3, 1},
+        {"rate 2", wav(2, 3, 10), false, 0, 3, 2},
+        {"rate 7999", wav(7999, 3, 10), false, 0, 3, 7999},
+        {"rate 8000", wav(8000, 3, 10), true, 10, 3, 8000},
+        {"rate 192000", wav(192000, 3, 10), true, 10, 3, 192000},
+        {"rate 192001", wav(192001, 3, 10), false, 0, 3, 192001},
+        {"rate 2^32 - 1", wav(0xFFFFFFFFu, 3, 10), false, 0, 3, -1},
     };
     ASSERT_EQ(cases[1].file.size(), 63u);  // the short case really is one byte short
     int n = 0;
@@ -267,7 +276,7 @@ TEST_F(MusicPlayer, PausesWhenInactiveAndResumesWhereItStopped) {
     platform_audio_unlock(music_stream);
 }
 
-TEST_F(MusicPlayer, ShortFileIsRetriedEveryIterationWithoutAChild) {
+TEST_F(MusicPlayer, ShortFileStartsNoChildAndIsReadAgainOnceChanged) {
     fake_recorder("exit 0");
     spit(menu_music_path(), std::string(63, 'R'));
     music_update(true, 1.0f);
@@ -280,6 +289,59 @@ TEST_F(MusicPlayer, ShortFileIsRetriedEveryIterationWithoutAChild) {
     music_update(true, 1.0f);
     EXPECT_TRUE(music_loaded);
     EXPECT_TRUE(music_playing);
+}
+
+// A damaged file is read once: while its size and modification time stay as they were, the loop
+// does not read it again (here a valid file slipped in under the same size and time stays unread),
+// and any change to either has it read afresh.
+TEST_F(MusicPlayer, AFailedFileIsReadAgainOnlyOnceItChanged) {
+    const std::string good = wav(48000, 0, 4096);
+    std::string damaged = good;
+    damaged[0] = 'X';  // not "RIFF"
+    spit(menu_music_path(), damaged);
+    struct stat first;
+    ASSERT_EQ(stat(menu_music_path().c_str(), &first), 0);
+    music_update(true, 1.0f);
+    ASSERT_FALSE(music_loaded);
+
+    spit(menu_music_path(), good);
+    const struct timespec times[2] = {first.st_atim, first.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), times, 0), 0);
+    for (int i = 0; i < 10; i++) music_update(true, 1.0f);
+    EXPECT_FALSE(music_loaded);  // not read again
+
+    const struct timespec later[2] = {first.st_atim, {first.st_mtim.tv_sec + 1, first.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), later, 0), 0);
+    music_update(true, 1.0f);
+    EXPECT_TRUE(music_loaded);  // a new modification time
+
+    music_discard();
+    spit(menu_music_path(), damaged);
+    music_update(true, 1.0f);
+    ASSERT_FALSE(music_loaded);
+    spit(menu_music_path(), good + "pad");
+    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), times, 0), 0);
+    music_update(true, 1.0f);
+    EXPECT_TRUE(music_loaded);  // a new size
+}
+
+// When a recorder child ends, the file is read again even if it looks as before.
+TEST_F(MusicPlayer, AFailedFileIsReadAgainWhenAChildEnds) {
+    const std::string good = wav(48000, 0, 4096);
+    std::string damaged = good;
+    damaged[0] = 'X';
+    spit(menu_music_path(), damaged);
+    struct stat first;
+    ASSERT_EQ(stat(menu_music_path().c_str(), &first), 0);
+    music_update(true, 1.0f);
+    ASSERT_FALSE(music_loaded);
+    spit(menu_music_path(), good);
+    const struct timespec times[2] = {first.st_atim, first.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), times, 0), 0);
+    recorder_process = platform_process_spawn({"/bin/sh", "-c", "exit 9"}, false);
+    ASSERT_NE(recorder_process, nullptr);
+    ASSERT_TRUE(update_until_reaped(true));
+    EXPECT_TRUE(music_loaded);
 }
 
 TEST_F(MusicPlayer, DiscardDropsMusicButNotTheChild) {

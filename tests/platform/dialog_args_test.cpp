@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,4 +106,32 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
         EXPECT_EQ(split_nul(slurp(bin.path + "args")),
                   std::string(c.program) == "zenity" ? zenity_args : kdialog_args);
     }
+}
+
+// Shut-down ends a dialog program still showing: its process is gone, and its callback has had
+// the error answer.
+TEST(DialogProgram, CloseEndsTheProgramStillShowing) {
+    TempDir bin;
+    const std::string pid_file = bin.path + "pid";
+    spit(bin.path + "zenity", "#!/bin/sh\necho $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
+                                  "'\nexec sleep 60\n");
+    ASSERT_EQ(chmod((bin.path + "zenity").c_str(), 0755), 0);
+    const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.path + ":" + saved_path).c_str(), 1);  // the stand-in comes first
+    Answer* answer = new Answer;  // freed only once it has been called
+    const PlatformDialogFilter filters[] = {{"ROM (.nes, .zip)", "nes;zip"}};
+    platform_show_open_file_dialog(answer_callback, answer, filters, 1, nullptr, false);
+    for (int i = 0; i < 500 && !file_exists(pid_file); i++) usleep(20000);
+    setenv("PATH", saved_path.c_str(), 1);
+    const std::vector<uint8_t> text = slurp(pid_file);
+    const pid_t pid = pid_t(std::atoi(std::string(text.begin(), text.end()).c_str()));
+    ASSERT_GT(pid, 0) << "the dialog program never ran";
+
+    platform_close_file_dialogs();
+    EXPECT_NE(kill(pid, 0), 0) << "the dialog program is still there";
+    std::unique_lock<std::mutex> hold(answer->m);
+    ASSERT_TRUE(answer->called);
+    EXPECT_TRUE(answer->null_list);
+    hold.unlock();
+    delete answer;
 }

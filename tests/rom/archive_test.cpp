@@ -2,6 +2,7 @@
 // no-ROM messages, the size bounds, and every message in both languages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -156,6 +157,34 @@ TEST_F(RomArchive, SizeBounds) {
     ASSERT_TRUE(write_zip(zip, {{"huge.nes", Bytes(rom_max_file_size + 1, 0), true}}));
     EXPECT_FALSE(rom_install_from_file(zip, error));
     EXPECT_EQ(error, kNoRom.now());
+}
+
+// Only a regular file is opened: a FIFO, folder or device gets the read message at once, and so
+// does a file whose read fails (not taken for an empty, too short file).
+TEST_F(RomArchive, WhatIsNoReadableFileGetsTheReadMessage) {
+    ASSERT_EQ(mkfifo((dir.path + "fifo.nes").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir.path + "folder.nes").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir.path + "device.nes").c_str()), 0);
+    const char* names[] = {"fifo.nes", "folder.nes", "device.nes", "/proc/self/mem"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = name[0] == '/' ? name : dir.path + name;
+        std::string error;
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(rom_install_from_file(path, error)); }, dir.path + "fifo.nes"))
+            << "the read waited on the FIFO";
+        EXPECT_EQ(error, kRead.now());
+    }
+}
+
+// The archive is read from the file, not whole: one far larger than any ROM installs from the
+// entry after a 65 MiB one, which (over 64 MiB) counts as one that does not extract.
+TEST_F(RomArchive, LargeArchiveInstallsItsRom) {
+    const std::string zip = dir.path + "large.zip";
+    ASSERT_TRUE(write_zip(zip, {{"big.nes", Bytes(65u << 20, 0)}, {"base.nes", standin_base()}}));
+    ASSERT_GT(std::filesystem::file_size(zip), rom_max_file_size);
+    std::string error;
+    EXPECT_TRUE(rom_install_from_file(zip, error)) << error;
+    EXPECT_EQ(installed(), standin_game());
 }
 
 namespace {

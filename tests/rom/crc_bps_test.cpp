@@ -61,6 +61,35 @@ TEST(RomCrc32, CheckValues) {
     EXPECT_EQ(crc32_update(check.data() + 4, 5, first), 0xCBF43926u);
 }
 
+// The CRC-32 taken one bit at a time, straight from its definition.
+uint32_t bitwise_crc(const uint8_t* p, size_t n, uint32_t previous) {
+    uint32_t reg = ~previous;
+    for (size_t i = 0; i < n; ++i) {
+        reg ^= p[i];
+        for (int k = 0; k < 8; ++k) reg = (reg & 1u) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+    }
+    return ~reg;
+}
+
+TEST(RomCrc32, EveryLengthAndAlignmentAgreesWithTheDefinition) {
+    Bytes data(4096 + 64);
+    uint32_t x = 12345;
+    for (uint8_t& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+    for (size_t offset = 0; offset < 8; ++offset) {
+        for (size_t n = 0; n <= 40; ++n) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << n);
+            EXPECT_EQ(crc32_update(data.data() + offset, n, 0), bitwise_crc(data.data() + offset, n, 0));
+            EXPECT_EQ(crc32_update(data.data() + offset, n, 0xDEADBEEFu),
+                      bitwise_crc(data.data() + offset, n, 0xDEADBEEFu));
+        }
+    }
+    EXPECT_EQ(crc32_update(data.data() + 3, 4096, 0), bitwise_crc(data.data() + 3, 4096, 0));
+    // Split at every place of a 19-byte run, continuing from the first part.
+    for (size_t cut = 0; cut <= 19; ++cut)
+        EXPECT_EQ(crc32_update(data.data() + cut, 19 - cut, crc32_update(data.data(), cut, 0)),
+                  bitwise_crc(data.data(), 19, 0)) << "cut " << cut;
+}
+
 TEST(RomBps, HandMadePatches) {
     const Bytes src = to_bytes("ABCDEFGHIJ");  // 10 bytes
     struct Case {

@@ -20,7 +20,7 @@ namespace {
 constexpr unsigned kWidth = 256, kHeight = 240;  // no overscan option answered: the whole picture
 constexpr unsigned kFirstLine = 8, kLastLine = 231;
 constexpr size_t kBatteryBytes = 8192;
-constexpr int kTuneFrames = 128 * 10;  // the tune's length
+constexpr int kTuneFrames = 124 * 10 + 4 * 9;  // the tune's length
 
 // [SECTION] A minimal front end
 

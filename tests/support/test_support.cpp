@@ -1,10 +1,15 @@
 // Shared test fixtures.
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 TempDir::TempDir() {
@@ -35,6 +40,15 @@ void spit(const std::string& path, const std::string& bytes) {
 bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+bool returns_promptly(const std::function<void()>& call, const std::string& fifo) {
+    std::future<void> done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    done.wait();
+    return false;
 }
 
 SDL_GameController* open_virtual_gamepad(int& index) {

@@ -1,6 +1,7 @@
 // Shared test fixtures: a temporary folder that SDL uses as the preferences folder.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ void set_pref_root(const std::string& dir);
 std::vector<uint8_t> slurp(const std::string& path);  // empty when missing
 void spit(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
+// Runs `call` and answers whether it returned within a few seconds. If it did not, it is taken
+// to be waiting on the FIFO `fifo`, which is then opened for writing once so that the call ends.
+bool returns_promptly(const std::function<void()>& call, const std::string& fifo);
 
 // Attaches a virtual SDL game controller with every standard button and axis and opens it.
 // `index` gets its device index (for SDL_JoystickDetachVirtual); null when SDL refuses.

@@ -14,10 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
 #include "app/app_state.h"
+#include "app/display_scale.h"
 #include "app/paths.h"
 #include "app/settings.h"
 #include "emu/emu.h"
+#include "input/input.h"
 #include "platform/audio.h"
 #include "rom/rom.h"
 #include "test_support.h"
@@ -31,11 +34,12 @@ namespace {
 class MenuFrame : public ::testing::Test {
 protected:
     // Call first in a case that needs a display of its own (the scale cases).
-    void use_display(const std::string& screen, int dpi) {
-        display = std::make_unique<VirtualDisplay>(screen, dpi);
+    void use_display(const std::string& screen, int dpi, const std::string& xresources) {
+        display = std::make_unique<VirtualDisplay>(screen, dpi, xresources);
         ASSERT_TRUE(display->ok());
         setenv("DISPLAY", display->name.c_str(), 1);
-        // SDL 2 takes the DPI from RandR, which Xvfb reports without a size; the core X screen has it.
+        // SDL 2 takes the monitor's DPI from RandR, which Xvfb reports without a size; the core X
+        // screen has it. So SDL sees the -dpi given, which the menus must not follow.
         setenv("SDL_VIDEO_X11_XRANDR", "0", 1);
     }
 
@@ -77,6 +81,32 @@ protected:
     void frame(const ImVec2* mouse = nullptr, bool down = false) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) ImGui_ImplSDL2_ProcessEvent(&e);
+        draw(mouse, down);
+    }
+
+    // One iteration as the launcher's loop runs it: its event rules (which decide what reaches
+    // Dear ImGui), the menu request, the script, the frames, then the menus.
+    void loop_frame() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) app_handle_event(e);
+        app_update(iteration++);
+        draw(nullptr, false);
+    }
+    // A key pressed and released in two iterations, through SDL's event queue.
+    void key(SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = SDL_GetWindowID(window);
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+            loop_frame();
+        }
+    }
+
+    void draw(const ImVec2* mouse, bool down) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         if (mouse) {
@@ -116,11 +146,14 @@ protected:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool started = false;
+    int iteration = 0;
 };
 
 struct ScaleCase {
+    const char* name;
     const char* screen;
-    int dpi;
+    int dpi;                 // the monitor's, as the X server reports it
+    const char* xresources;  // the desktop's
     float scale;
 };
 
@@ -128,7 +161,7 @@ class MenuScale : public MenuFrame, public ::testing::WithParamInterface<ScaleCa
 
 TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
     const ScaleCase c = GetParam();
-    use_display(c.screen, c.dpi);
+    use_display(c.screen, c.dpi, c.xresources);
     start();
     EXPECT_EQ(ui_font_atlas_builds(), 1) << "ui_init builds the atlas once";
     app_state.screen = SCREEN_FIRST_RUN;
@@ -171,9 +204,42 @@ TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
     for (float size : {20.f, 24.f, 28.f}) EXPECT_FLOAT_EQ(ui_font(title_font, size * s)->FontSize, size * s);
 }
 
+// The desktop's Xft.dpi sets the scale; a monitor's high DPI alone does not.
 INSTANTIATE_TEST_SUITE_P(Displays, MenuScale,
-                         ::testing::Values(ScaleCase{"1280x1024x24", 96, 1.0f}, ScaleCase{"2880x2880x24", 192, 2.0f}),
-                         [](const ::testing::TestParamInfo<ScaleCase>& p) { return p.param.dpi == 96 ? "x1" : "x2"; });
+                         ::testing::Values(ScaleCase{"x1", "1280x1024x24", 192, "", 1.0f},
+                                           ScaleCase{"x2", "2880x2880x24", 96, "Xft.dpi: 192", 2.0f}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& p) { return p.param.name; });
+
+// The desktop's content scale, read from the X server's resource database and the environment.
+TEST(ContentScale, XftDpiThenGdkScaleThenOne) {
+    struct Case {
+        const char* xresources;
+        const char* gdk_scale;  // null: unset
+        float scale;
+    } cases[] = {
+        {"Xft.dpi: 144", nullptr, 1.5f},
+        {"Xft.dpi: 192", "1", 2.0f},  // Xft.dpi first
+        {"Xft.dpi: 96", nullptr, 1.0f},
+        {"", "2", 2.0f},
+        {"Xft.dpi: 0", "3", 3.0f},    // no usable Xft.dpi
+        {"Xcursor.size: 48", nullptr, 1.0f},
+        {"", nullptr, 1.0f},
+        {"", "0", 1.0f},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        VirtualDisplay display("640x480x24", 192, c.xresources);
+        ASSERT_TRUE(display.ok());
+        if (c.gdk_scale) {
+            setenv("GDK_SCALE", c.gdk_scale, 1);
+        } else {
+            unsetenv("GDK_SCALE");
+        }
+        EXPECT_FLOAT_EQ(display_x11_content_scale(display.name.c_str()), c.scale);
+    }
+    unsetenv("GDK_SCALE");
+}
 
 TEST_F(MenuFrame, TheBodyFontHasEveryCharacterTheTextsUse) {
     start();
@@ -271,6 +337,81 @@ TEST_F(MenuFrame, GamepadStartPlaysFromHomeUnlessAPopupIsOpen) {
     frame();
     EXPECT_EQ(app_state.screen, SCREEN_HOME);
     press_start(false);
+    SDL_GameControllerClose(pad);
+    SDL_JoystickDetachVirtual(index);
+}
+
+// Dear ImGui keeps its own key state: a release it never saw leaves the key down there, and the
+// next press of that key would not count.
+TEST_F(MenuFrame, TheFirstEnterAfterTheGameOrACaptureCounts) {
+    start();
+    install_game();
+    app_state.screen = SCREEN_HOME;
+    app_loop_begin();
+    for (int i = 0; i < 3; ++i) loop_frame();
+    key(SDL_SCANCODE_RETURN);  // plays; its release comes while the game runs
+    ASSERT_EQ(app_state.screen, SCREEN_GAME) << app_state.fatal_error;
+    key(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(app_state.play.paused);
+    // Continue, Controls, Video and sound, Full screen, Reset, Main menu.
+    for (int i = 0; i < 5; ++i) key(SDL_SCANCODE_DOWN);
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(app_state.screen, SCREEN_HOME) << "the first Enter on Main menu was lost";
+
+    app_state.panel = PANEL_CONTROLS;
+    for (int i = 0; i < 3; ++i) loop_frame();
+    key(SDL_SCANCODE_DOWN);  // from Done to the keyboard field of Up
+    key(SDL_SCANCODE_RETURN);
+    int32_t action = -1;
+    bool controller = false;
+    ASSERT_TRUE(rebind_state(action, controller)) << "Enter started no capture";
+    ASSERT_EQ(action, 0);
+    ASSERT_FALSE(controller);
+    key(SDL_SCANCODE_Q);  // binds; the Enter that began the capture was released during it
+    ASSERT_FALSE(rebind_state(action, controller));
+    EXPECT_EQ(key_binding(0), SDL_SCANCODE_Q);
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(rebind_state(action, controller)) << "the first Enter on the field was lost";
+}
+
+// Dear ImGui's SDL back end reads the first gamepad itself in every frame: the press that ends a
+// capture must not also activate the field again (which would bind the next button too).
+TEST_F(MenuFrame, GamepadAAndBInControlsBindWhatThePlayerMeans) {
+    start();
+    app_state.screen = SCREEN_HOME;
+    app_state.panel = PANEL_CONTROLS;
+    int index = -1;
+    SDL_GameController* pad = open_virtual_gamepad(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
+    app_loop_begin();
+    auto press = [&](SDL_GameControllerButton b) {
+        for (int down : {1, 0}) {
+            SDL_JoystickSetVirtualButton(joy, b, down);
+            for (int i = 0; i < 3; ++i) loop_frame();
+        }
+    };
+    for (int i = 0; i < 3; ++i) loop_frame();
+    // From Done down to the keyboard field of the NES B button, then right to its controller field.
+    for (int i = 0; i < 5; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    int32_t action = -1;
+    bool controller = false;
+    press(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_TRUE(rebind_state(action, controller)) << "A started no capture";
+    ASSERT_EQ(action, 4);  // the NES B button
+    ASSERT_TRUE(controller);
+    const ImGuiID field = GImGui->NavId;
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the capture of a button ignores the D-pad...
+    EXPECT_TRUE(rebind_state(action, controller));
+    EXPECT_EQ(GImGui->NavId, field) << "...and so does the navigation";
+    press(SDL_CONTROLLER_BUTTON_A);  // binds B to the A button, as it already was
+    EXPECT_FALSE(rebind_state(action, controller)) << "the binding press started another capture";
+    press(SDL_CONTROLLER_BUTTON_B);  // East closes the panel
+    EXPECT_EQ(app_state.panel, PANEL_NONE);
+    EXPECT_EQ(pad_binding(4), SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(pad_binding(5), SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(Settings.pad, (std::map<std::string, int32_t>{{"b", SDL_CONTROLLER_BUTTON_A}}));
     SDL_GameControllerClose(pad);
     SDL_JoystickDetachVirtual(index);
 }

@@ -2,6 +2,7 @@
 // on home, Escape, the panel's click-outside rule, rebinding, "Restore defaults", the volume
 // slider, the filter cards, the three switches, and the first run with the real file dialog.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -457,6 +458,31 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
     EXPECT_FALSE(file_exists(l.home.pref() + "The Vigil of Embers.nes"));
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+}
+
+// Quitting while the file dialog is open ends the dialog too: none is left on screen with its
+// answer going nowhere. The dialog here is a stand-in under zenity's name that only waits.
+TEST(MenusLive, QuittingEndsTheOpenFileDialog) {
+    TempDir bin;
+    const std::string pid_file = bin.path + "pid";
+    spit(bin.path + "zenity", "#!/bin/sh\necho $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
+                                  "'\nexec sleep 120\n");
+    ASSERT_EQ(chmod((bin.path + "zenity").c_str(), 0755), 0);
+    const char* path = getenv("PATH");
+    LiveLauncher l("", {}, {{"PATH", bin.path + ":" + (path ? path : "")}}, false);
+    ASSERT_TRUE(l.ok());
+    auto button_in = [](const Shot& s) { return find_pixels(s, 238, 300, 742, H, is_colour(crimson, 10)); };
+    Box button = button_in(l.shot_when([&](const Shot& s) { return !button_in(s).empty(); }));
+    ASSERT_FALSE(button.empty()) << "no Choose file button";
+    l.click((int)button.cx(), (int)button.cy());
+    ASSERT_TRUE(wait_until([&] { return file_exists(pid_file); }, 15000)) << "no dialog started";
+    const std::vector<uint8_t> text = slurp(pid_file);
+    const pid_t dialog = pid_t(std::atoi(std::string(text.begin(), text.end()).c_str()));
+    ASSERT_GT(dialog, 0);
+    EXPECT_EQ(kill(dialog, 0), 0);
+    EXPECT_EQ(l.stop(), 0);
+    EXPECT_NE(kill(dialog, 0), 0) << "the dialog outlived the launcher";
+    if (kill(dialog, 0) == 0) kill(dialog, SIGKILL);
 }
 
 TEST(MenusLive, CopyPutsTheBaseGamesNameOnTheClipboard) {

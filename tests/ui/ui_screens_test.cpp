@@ -377,16 +377,15 @@ TEST_P(Screens, ErrorPopupWhenTheGameCannotStart) {
     EXPECT_NEAR(title.x0, 298, 3);
 }
 
-// A display scale of 2 (an X screen at 192 dpi): the window and every menu length double.
+// A display scale of 2 (a desktop at 192 dpi): the window and every menu length double.
 TEST(ScreensScale, TwoDoublesTheWindowAndThePanel) {
-    VirtualDisplay display("2880x2880x24", 192);
+    VirtualDisplay display("2880x2880x24", 0, "Xft.dpi: 192");
     ASSERT_TRUE(display.ok());
     run_on_display(display.name, "xdotool mousemove 0 0");
     LauncherHome home;
     home.install();
     LauncherRun r = home.run("10:video;40:shot=video;41:quit");
     r.env["DISPLAY"] = display.name;
-    r.env["SDL_VIDEO_X11_XRANDR"] = "0";  // SDL 2 reads the DPI from the core X screen then
     ASSERT_EQ(launcher_run(r, 90000), 0);
     Shot s = load_shot(home.shots() + "/video.bmp");
     ASSERT_TRUE(s.ok());
@@ -400,6 +399,30 @@ TEST(ScreensScale, TwoDoublesTheWindowAndThePanel) {
     auto on = column_runs(s, 1584 - 64, 500, s.height, is_colour(crimson, 12), 20);
     ASSERT_EQ(on.size(), 1u);
     EXPECT_NEAR(on[0].second - on[0].first, 42, 3);
+}
+
+// On a small screen neither the window nor its minimum size is larger than the screen (under
+// Xvfb, with no window manager, the usable bounds are the whole screen).
+TEST(ScreensScale, WindowAndMinimumSizeFitASmallScreen) {
+    struct Case {
+        const char* screen;
+        const char* xresources;
+        int width, height, min_width, min_height;
+    } cases[] = {
+        {"768x1024x24", "", 768, 626, 663, 544},               // standing upright: narrower than 980
+        {"1024x768x24", "Xft.dpi: 192", 842, 688, 842, 688},  // scale 2: the minimum would be 1326 x 1088
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        LiveLauncher l("", {}, {}, true, c.screen, 0, c.xresources);
+        ASSERT_TRUE(l.ok());
+        const std::string geometry = l.xdotool("getwindowgeometry %w");
+        EXPECT_NE(geometry.find("Geometry: " + std::to_string(c.width) + "x" + std::to_string(c.height)),
+                  std::string::npos) << geometry;
+        const std::string hints = run_on_display(l.display.name, "xprop -id " + l.window + " WM_NORMAL_HINTS");
+        EXPECT_NE(hints.find("minimum size: " + std::to_string(c.min_width) + " by " + std::to_string(c.min_height)),
+                  std::string::npos) << hints;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lang, Screens, ::testing::ValuesIn(langs),

@@ -120,12 +120,14 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(const std::string& screen, int dpi) {
+VirtualDisplay::VirtualDisplay(const std::string& screen, int dpi, const std::string& xresources) {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                      "-nolisten", "tcp"};
     if (dpi > 0) args.insert(args.end(), {"-dpi", std::to_string(dpi)});
+    // An X server resets when its last client leaves, and its resources go with it.
+    if (!xresources.empty()) args.push_back("-noreset");
     pid = spawn(args, "", -1, fds[1]);
     close(fds[1]);
     std::string number;
@@ -133,6 +135,17 @@ VirtualDisplay::VirtualDisplay(const std::string& screen, int dpi) {
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (!number.empty()) name = ":" + number;
+    if (!name.empty() && !xresources.empty()) {
+        TempDir dir;
+        spit(dir.path + "resources", xresources + "\n");
+        // Without the preprocessor: the lines are taken as they stand.
+        const std::string merged = run_on_display(name, "xrdb -nocpp -merge " + dir.path + "resources && " +
+                                                            "DISPLAY=" + name + " xrdb -query");
+        if (merged.find(xresources.substr(0, xresources.find(':'))) == std::string::npos) {
+            ADD_FAILURE() << "xrdb did not take " << xresources;
+            name.clear();
+        }
+    }
 }
 
 VirtualDisplay::~VirtualDisplay() {
@@ -161,8 +174,8 @@ std::string run_on_display(const std::string& display, const std::string& comman
 
 LiveLauncher::LiveLauncher(const std::string& script, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env, bool installed,
-                           const std::string& screen, int dpi)
-    : display(screen, dpi) {
+                           const std::string& screen, int dpi, const std::string& xresources)
+    : display(screen, dpi, xresources) {
     if (!display.ok()) {
         ADD_FAILURE() << "no X server";
         return;

@@ -48,8 +48,10 @@ std::vector<std::pair<int, int>> text_rows(const Shot& shot, int x0, int x1, int
 double brightness_ratio(const uint8_t* dimmed, const uint8_t* bright);
 
 // An X server of our own (Xvfb), so that focus, pointer and clipboard belong to one case.
+// `xresources` (e.g. "Xft.dpi: 192") is loaded into its resource database, as a desktop does.
 struct VirtualDisplay {
-    explicit VirtualDisplay(const std::string& screen = "1280x1024x24", int dpi = 0);
+    explicit VirtualDisplay(const std::string& screen = "1280x1024x24", int dpi = 0,
+                            const std::string& xresources = "");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -67,7 +69,7 @@ public:
     // `script` is added to the periodic shots; env entries are set on top of the test-mode run.
     LiveLauncher(const std::string& script = "", const std::vector<std::string>& args = {},
                  const std::map<std::string, std::string>& env = {}, bool installed = true,
-                 const std::string& screen = "1280x1024x24", int dpi = 0);
+                 const std::string& screen = "1280x1024x24", int dpi = 0, const std::string& xresources = "");
     ~LiveLauncher();
     bool ok() const { return pid > 0 && !window.empty(); }
 

@@ -12,6 +12,8 @@
 #include "app/settings.h"
 #include "emu/emu.h"
 #include "video/gl.h"
+#include "video/gl_shaders.h"
+#include "uniform_mode_shader.h"
 
 namespace {
 
@@ -381,6 +383,128 @@ TEST_F(GlTest, CrtDimsARowBorderAlongTheBeamProfile) {
     }
 }
 
+// [SECTION] One program per filter
+
+// The uniform-mode program, drawn through the product's own draw path: it stands in for the
+// filter's own program while `draw` runs.
+class FilterProgramTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const GlFunctions& g = gl_functions;
+        reference.program = g.glCreateProgram();
+        g.glAttachShader(reference.program, gl_compile_shader(GL_VERTEX_SHADER, gl_vertex_source));
+        g.glAttachShader(reference.program, gl_compile_shader(GL_FRAGMENT_SHADER, uniform_mode_fragment_source));
+        g.glLinkProgram(reference.program);
+        GLint linked = 0;
+        g.glGetProgramiv(reference.program, GL_LINK_STATUS, &linked);
+        ASSERT_NE(linked, 0);
+        reference.tried = reference.linked = true;
+        reference.loc_ts = g.glGetUniformLocation(reference.program, "ts");
+        reference.loc_os = g.glGetUniformLocation(reference.program, "os");
+        reference.loc_mode = g.glGetUniformLocation(reference.program, "mode");
+        reference.loc_origin = g.glGetUniformLocation(reference.program, "origin");
+        reference.loc_t = g.glGetUniformLocation(reference.program, "t");
+        ASSERT_NE(reference.loc_mode, -1);
+    }
+    std::vector<uint8_t> draw_with_reference(int w, int h, int32_t mode) {
+        GlFilterProgram& slot = gl_renderer.programs[gl_filter_kind(mode)];
+        const GlFilterProgram own = slot;
+        slot = reference;
+        draw(w, h, mode);
+        slot = own;
+        return pixels;
+    }
+    GlFilterProgram reference;
+};
+
+TEST_F(FilterProgramTest, EveryFilterDrawsTheSamePicturesAsTheUniformModeProgram) {
+    // A busy frame (every texel differs from its neighbours) and a smooth gradient, at a fractional
+    // scale with TV aspect, an integer scale, and a window smaller than the frame.
+    std::vector<uint32_t> busy(256 * 240), gradient(256 * 224);
+    for (size_t i = 0; i < busy.size(); i++)
+        busy[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    for (uint32_t y = 0; y < 224; y++)
+        for (uint32_t x = 0; x < 256; x++)
+            gradient[y * 256 + x] = 0xFF000000u | x << 16 | (y + 16) << 8 | ((x + y) & 0xFF);
+    const struct {
+        uint32_t fw, fh;
+        const std::vector<uint32_t>* frame;
+        int w, h;
+        bool tv, integer;
+    } cases[] = {
+        {256, 240, &busy, 980, 800, true, false},
+        {256, 224, &gradient, 980, 800, false, true},
+        {256, 224, &busy, 200, 150, false, false},
+    };
+    const int32_t modes[] = {FILTER_SHARP, FILTER_SMOOTH, FILTER_SCANLINES, FILTER_CRT, 5, -1};
+    int n = 0;
+    for (const auto& c : cases) {
+        Settings.tv_aspect = c.tv;
+        Settings.integer_scale = c.integer;
+        for (int32_t mode : modes) {
+            SCOPED_TRACE("case " + std::to_string(n) + ", mode " + std::to_string(mode));
+            set_frame(c.fw, c.fh, *c.frame, uint64_t(n + 1));
+            const std::vector<uint8_t> want = draw_with_reference(c.w, c.h, mode);
+            draw(c.w, c.h, mode);
+            size_t differing = 0;
+            for (size_t i = 0; i < pixels.size(); i++)
+                differing += pixels[i] != want[i];
+            EXPECT_EQ(differing, 0u) << "bytes differ from the uniform-mode program's picture";
+            // Not a blank picture on both sides: the frame's colours reach the window.
+            EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint8_t b) { return b > 16; }), 1000);
+        }
+        n++;
+    }
+}
+
+TEST_F(GlTest, StartsWithTheSettingsFilterAndBuildsTheOthersOneAtATime) {
+    for (int32_t filter : {int32_t(FILTER_SCANLINES), int32_t(7)}) {
+        SCOPED_TRACE("filter " + std::to_string(filter));
+        gl_renderer = GlRenderer{};
+        Settings.filter = filter;
+        ASSERT_TRUE(gl_renderer_init());
+        const int first = gl_filter_kind(filter);
+        for (int kind = 0; kind < GL_FILTER_KINDS; kind++)
+            EXPECT_EQ(gl_renderer.programs[kind].tried, kind == first) << "kind " << kind;
+        int built = 1;
+        while (gl_build_next_program()) {
+            built++;
+            int tried = 0;
+            for (const GlFilterProgram& p : gl_renderer.programs)
+                tried += p.tried;
+            EXPECT_EQ(tried, built);  // one more per call
+        }
+        EXPECT_EQ(built, GL_FILTER_KINDS);
+        for (const GlFilterProgram& p : gl_renderer.programs) {
+            EXPECT_TRUE(p.linked);
+            EXPECT_NE(p.loc_t, -1);
+            EXPECT_EQ(p.loc_mode, -1);  // the filter is fixed at compile time
+        }
+        // Each program keeps only the uniforms its own filter reads.
+        EXPECT_NE(gl_renderer.programs[FILTER_SHARP].loc_os, -1);
+        EXPECT_EQ(gl_renderer.programs[FILTER_SMOOTH].loc_ts, -1);
+        EXPECT_NE(gl_renderer.programs[FILTER_SCANLINES].loc_ts, -1);
+        EXPECT_NE(gl_renderer.programs[FILTER_CRT].loc_origin, -1);
+        EXPECT_EQ(gl_renderer.programs[FILTER_SHARP].loc_origin, -1);
+    }
+    EXPECT_EQ(gl_filter_kind(FILTER_SHARP), 0);
+    EXPECT_EQ(gl_filter_kind(FILTER_SMOOTH), 1);
+    EXPECT_EQ(gl_filter_kind(FILTER_SCANLINES), 2);
+    for (int32_t other : {3, 4, -1, 1000})
+        EXPECT_EQ(gl_filter_kind(other), 3) << other;
+}
+
+TEST_F(GlTest, AFilterChosenBeforeItsProgramExistsIsBuiltByTheDraw) {
+    ASSERT_FALSE(gl_renderer.programs[FILTER_SMOOTH].tried);  // the default filter is Sharp
+    set_uniform_frame(4, 4, 0xFFFFFFFFu, 1);
+    draw(64, 64, FILTER_SMOOTH);
+    EXPECT_TRUE(gl_renderer.programs[FILTER_SMOOTH].linked);
+    EXPECT_TRUE(near(at(32, 32), {255, 255, 255}, 0));
+    EXPECT_FALSE(gl_renderer.programs[FILTER_SCANLINES].tried);
+}
+
 // [SECTION] Uploads
 
 int sub_image_calls = 0, image_calls = 0;
@@ -575,8 +699,9 @@ TEST_F(GlLoaderTest, FailedCompileLogsTheDriverTextAndFailsTheLinkSilently) {
     ASSERT_EQ(logged.size(), 1u);  // the compile's line; the failed link adds none
     EXPECT_EQ(logged[0].rfind("shader: ", 0), 0u) << logged[0];
     EXPECT_GT(logged[0].size(), std::string("shader: ").size()) << "the driver's log is missing";
-    EXPECT_NE(gl_renderer.program, 0u);
-    EXPECT_EQ(gl_renderer.loc_ts, -1);  // stopped at the link: nothing looked up or created after it
+    const GlFilterProgram& program = gl_renderer.programs[gl_filter_kind(Settings.filter)];
+    EXPECT_NE(program.program, 0u);
+    EXPECT_EQ(program.loc_ts, -1);  // stopped at the link: nothing looked up or created after it
     EXPECT_EQ(gl_renderer.vertex_array, 0u);
     EXPECT_EQ(gl_renderer.frame_texture, 0u);
 

@@ -1,0 +1,81 @@
+// The filter program as it was when one program served all four filters through its `mode` uniform,
+// kept verbatim: the per-filter programs must draw exactly the pictures it draws.
+#pragma once
+
+static const char* const uniform_mode_fragment_source = R"(#version 150
+in vec2 uv;
+out vec4 color;
+uniform sampler2D t;
+uniform vec2 ts;      // frame size in texels
+uniform vec2 os;      // output rectangle size in window pixels
+uniform vec2 origin;  // output rectangle's lower-left corner in window pixels
+uniform int mode;
+
+// Sharp bilinear: each texel keeps a flat middle; the sample point slides from one texel centre to
+// the next only within one window pixel around each border, so only that pixel blends.
+vec3 sharp(vec2 p) {
+    vec2 texel = p * ts;
+    vec2 scale = max(os / ts, vec2(1.0));
+    vec2 fl = floor(texel);
+    vec2 fr = fract(texel) - 0.5;
+    vec2 rr = 0.5 - 0.5 / scale;
+    vec2 f = (fr - clamp(fr, -rr, rr)) * scale + 0.5;
+    return texture(t, (fl + f) / ts).rgb;
+}
+
+vec4 scanlines() {
+    vec3 c = sharp(uv);
+    float y = fract(uv.y * ts.y);                  // 0 at the row's top edge, 1 at its bottom edge
+    float scan = 0.5 + 0.5 * sin(3.14159265 * y);  // 0.5 at the edges, 1 in the middle
+    return vec4(min(c * mix(0.45, 1.18, scan), vec3(1.0)), 1.0);
+}
+
+vec4 crt() {
+    vec2 cc = uv * 2.0 - 1.0;
+    vec2 k = cc;  // both curvature factors come from the unbent position
+    cc.x = k.x * (1.0 + 0.030 * k.y * k.y);
+    cc.y = k.y * (1.0 + 0.042 * k.x * k.x);
+    vec2 cuv = cc * 0.5 + 0.5;
+    if (cuv.x < 0.0 || cuv.x > 1.0 || cuv.y < 0.0 || cuv.y > 1.0)
+        return vec4(0.0, 0.0, 0.0, 1.0);  // outside the curved screen
+
+    vec2 texel = cuv * ts;
+    float ty = (floor(texel.y) + 0.5) / ts.y;  // the source row's centre
+    float dx = 0.35 / ts.x;
+    vec3 c = 0.6 * texture(t, vec2(cuv.x, ty)).rgb
+           + 0.2 * texture(t, vec2(cuv.x - dx, ty)).rgb
+           + 0.2 * texture(t, vec2(cuv.x + dx, ty)).rgb;
+    c = pow(c, vec3(2.2));
+
+    // Gaussian beam across the row, wider for brighter rows.
+    float y = fract(texel.y) - 0.5;
+    float lum = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+    float w = mix(0.24, 0.40, lum);
+    c *= exp(-(y * y) / (2.0 * w * w));
+
+    // Aperture mask by window-pixel column, counted from the rectangle's left edge.
+    int mx = int(gl_FragCoord.x - origin.x) % 3;
+    vec3 m = vec3(0.82);
+    if (mx == 0) m.r = 1.12;
+    else if (mx == 1) m.g = 1.12;
+    else m.b = 1.12;
+    c *= m;
+
+    vec2 v = cuv * (1.0 - cuv);
+    c *= pow(clamp(v.x * v.y * 16.0, 0.0, 1.0), 0.18) * 1.45;
+    vec2 e = smoothstep(vec2(0.0), vec2(0.006), cuv) * smoothstep(vec2(0.0), vec2(0.006), 1.0 - cuv);
+    c *= e.x * e.y;
+    return vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+}
+
+void main() {
+    if (mode == 1)
+        color = vec4(texture(t, uv).rgb, 1.0);
+    else if (mode == 0)
+        color = vec4(sharp(uv), 1.0);
+    else if (mode == 2)
+        color = scanlines();
+    else
+        color = crt();
+}
+)";
