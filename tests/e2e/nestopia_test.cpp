@@ -1,6 +1,8 @@
 // Debian's Nestopia core playing the stand-in game: the emulator host driving it in-process, the
-// launcher it sits beside driven with key presses on an X display of the test's own, and the
-// title music it records. Skipped only where Debian's core is not installed.
+// launcher it sits beside driven with key presses on an X display of the test's own (watched
+// through the test mode's screenshots), and the title music it records. This program sits in the
+// launcher's folder, so that the host it links loads the same core. Skipped only where Debian's
+// core is not installed.
 //
 // [SECTION] Nestopia beside the launcher
 // [SECTION] The host in-process
@@ -349,8 +351,10 @@ struct Session {
     const PrivateDisplay& display;
     pid_t pid = -1;
     std::string window;
-    Session(const PrivateDisplay& d, const LauncherHome& home, const std::vector<std::string>& args) : display(d) {
-        LauncherRun run = home.run(shot_script(""), args);
+    Session(const PrivateDisplay& d, const LauncherHome& home, const std::vector<std::string>& args,
+            const std::string& script = "")
+        : display(d) {
+        LauncherRun run = home.run(shot_script(script), args);
         run.exe = kLauncher;
         run.env["DISPLAY"] = display.name;
         pid = launcher_spawn(run);
@@ -408,14 +412,14 @@ bool play(const Session& s, const ShotStream& shots, const std::vector<uint32_t>
     return false;
 }
 
-TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveIsReadBackAfterARestart) {
+TEST(NestopiaLauncher, KeysPlayTheGameItsBatterySaveOutlivesARestartAndAReset) {
     REQUIRE_NESTOPIA();
     const PrivateDisplay display;
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     LauncherHome home;
     const ShotStream shots{home.shots()};
     const std::vector<uint32_t> shows_0 = reference_picture(0), shows_1 = reference_picture(1),
-                                shows_2 = reference_picture(2);
+                                shows_2 = reference_picture(2), shows_3 = reference_picture(3);
     ASSERT_EQ(shows_0.size(), 256u * 224u);
     ASSERT_GT(differing(shows_0, shows_1), 2 * kSlack) << "the count is not shown";
     ASSERT_GT(differing(shows_1, shows_2), 2 * kSlack) << "the count is not shown";
@@ -447,18 +451,31 @@ TEST(NestopiaLauncher, KeysPlayTheGameAndItsBatterySaveIsReadBackAfterARestart) 
         EXPECT_EQ(saved_count(home), 1u);
     }
     {
-        SCOPED_TRACE("second run: the save is read back, shown and counted on");
-        Session s(display, home, {});
+        SCOPED_TRACE("second run: the save is read back, shown and counted on; a reset keeps it");
+        // Later in this run the script pauses and opens the reset popup, which keys confirm. The
+        // keys alone do not reach it reliably: the pause menu's focus starts where it was left.
+        const int kPauseAt = 1600, kResetAt = 1620;
+        Session s(display, home, {},
+                  std::to_string(kPauseAt) + ":pause;" + std::to_string(kResetAt) + ":reset");
         ASSERT_FALSE(s.window.empty()) << "no launcher window";
         ASSERT_TRUE(play(s, shots, shows_1)) << "the game does not show the saved count";
         ASSERT_TRUE(s.keys("keydown x"));
         EXPECT_TRUE(wait_until([&] { return saved_count(home) == 2; }, 30000)) << "count " << saved_count(home);
         ASSERT_TRUE(s.keys("keyup x"));
         EXPECT_LE(differing(shown_picture(shots.next()), shows_2), kSlack);
+        ASSERT_LT(shots.latest() * kShotEvery, kPauseAt) << "the script paused before the presses were done";
+
+        ASSERT_TRUE(wait_until([&] { return shots.latest() * kShotEvery > kResetAt + 2 * kShotEvery; }, 120000));
+        ASSERT_TRUE(s.press({"Right", "Right", "Return"}));  // the popup's Reset button, right of Cancel
+        EXPECT_LE(differing(shown_picture(shots.next()), shows_2), kSlack) << "no game with the kept count after Reset";
+        ASSERT_TRUE(s.keys("keydown x"));
+        EXPECT_TRUE(wait_until([&] { return saved_count(home) == 3; }, 30000)) << "count " << saved_count(home);
+        ASSERT_TRUE(s.keys("keyup x"));
+        EXPECT_LE(differing(shown_picture(shots.next()), shows_3), kSlack);
         EXPECT_EQ(s.quit(), 0);
         const std::vector<uint8_t> save = slurp(home.pref() + "The Vigil of Embers.srm");
         ASSERT_EQ(save.size(), kBatteryBytes);
-        EXPECT_EQ(count_at(save), 2u);
+        EXPECT_EQ(count_at(save), 3u);
     }
 }
 
