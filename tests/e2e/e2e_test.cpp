@@ -20,6 +20,8 @@ protected:
     static void TearDownTestSuite() { SDL_Quit(); }
     LauncherHome home;
 };
+// The cases that read our core's own picture (its joypad boxes).
+using LauncherE2EStandInCore = LauncherE2E;
 
 // The window the launcher opens on this display, in pixels (no high-density scaling under Xvfb).
 WindowSize expected_window() {
@@ -47,7 +49,7 @@ size_t bmp_count(const std::string& dir) {
     return n;
 }
 
-TEST_F(LauncherE2E, ExampleScriptWritesPanelAndGameShotsAtWindowSize) {
+TEST_F(LauncherE2EStandInCore, ExampleScriptWritesPanelAndGameShotsAtWindowSize) {
     home.install();
     const std::string script = "0:video;30:shot=panel;31:close;60:play;300:pad=8;305:pad=0;600:shot=game;601:quit";
     ASSERT_EQ(launcher_run(home.run(script)), 0);
@@ -68,7 +70,7 @@ TEST_F(LauncherE2E, ExampleScriptWritesPanelAndGameShotsAtWindowSize) {
     EXPECT_EQ(bmp_count(home.shots()), 2u);
 }
 
-TEST_F(LauncherE2E, ForcedPadBitsLightTheGamesButtons) {
+TEST_F(LauncherE2EStandInCore, ForcedPadBitsLightTheGamesButtons) {
     home.install();
     // Iterations are drawn frames; 60 of them leave the core time for several frames.
     const std::string script =
@@ -225,7 +227,7 @@ TEST_F(LauncherE2E, QuitWhileRunningWritesSettingsAndChangedBatterySave) {
     EXPECT_TRUE(file_exists(home.pref() + "config.ini"));
 }
 
-TEST_F(LauncherE2E, PadIsPluggedForACoreThatStartsUnplugged) {
+TEST_F(LauncherE2EStandInCore, PadIsPluggedForACoreThatStartsUnplugged) {
     // This variant of our core reads no pad unless port 0 was set to a joypad before its first
     // frame, as Nestopia reads none until a pad is plugged in.
     home.install();

@@ -144,7 +144,7 @@ size_t expect_cut_and_fade(const std::vector<uint8_t>& f, const std::vector<uint
 }
 
 // [SECTION] Fixture
-class Recorder : public ::testing::Test {
+class RecorderStandInCore : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(file_exists(kGame)) << kGame;
@@ -179,7 +179,7 @@ protected:
 }  // namespace
 
 // [SECTION] The embedded script
-TEST_F(Recorder, EmbeddedScriptAt48000) {
+TEST_F(RecorderStandInCore, EmbeddedScriptAt48000) {
     const std::string out = work.path + "menu.tmp.wav";
     const ChildRun r = record({}, out);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -206,7 +206,7 @@ TEST_F(Recorder, EmbeddedScriptAt48000) {
     EXPECT_TRUE(heard_after);
 }
 
-TEST_F(Recorder, CoreAt44100) {
+TEST_F(RecorderStandInCore, CoreAt44100) {
     const std::string out = work.path + "menu.tmp.wav";
     const ChildRun r = record({"VIGIL_CORE_RATE=44100"}, out);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -222,7 +222,7 @@ TEST_F(Recorder, CoreAt44100) {
 }
 
 // A loop that is not a whole period of the tune, so that the fade visibly changes samples.
-TEST_F(Recorder, FadeBlendsTowardTheSoundBeforeTheLoop) {
+TEST_F(RecorderStandInCore, FadeBlendsTowardTheSoundBeforeTheLoop) {
     const int64_t start = 90000, loop_start = 150000, loop_end = 260003;
     const std::string out = work.path + "menu.tmp.wav";
     const ChildRun r = record_script(script_json(start, loop_start, loop_end), out);
@@ -244,7 +244,7 @@ TEST_F(Recorder, FadeBlendsTowardTheSoundBeforeTheLoop) {
 }
 
 // [SECTION] Exit codes
-TEST_F(Recorder, TooFewArgumentsExit2) {
+TEST_F(RecorderStandInCore, TooFewArgumentsExit2) {
     const std::vector<std::vector<std::string>> cases = {
         {kRecorder, "--musica-gravar"},
         {kRecorder, "--musica-gravar", kGame},
@@ -261,7 +261,7 @@ TEST_F(Recorder, TooFewArgumentsExit2) {
     }
 }
 
-TEST_F(Recorder, InvalidScriptExit3) {
+TEST_F(RecorderStandInCore, InvalidScriptExit3) {
     const struct { const char* label; std::string json; } cases[] = {
         {"no script member", "{\"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}"},
         {"startSample missing", "{\"script\": [[100, 8]], \"loopStart\": 1000, \"loopEnd\": 3000}"},
@@ -287,7 +287,7 @@ TEST_F(Recorder, InvalidScriptExit3) {
 
 // Our core's tune begins with the first frame on which Start (mask bit 3) is held, and no later
 // press changes it: where the tune begins tells which frame first had bit 3 in its mask.
-TEST_F(Recorder, PressesHoldTheirMaskForSixFrames) {
+TEST_F(RecorderStandInCore, PressesHoldTheirMaskForSixFrames) {
     const int64_t loop_end = core_frames_after(400, 48000.0);
     const struct { const char* label; const char* pairs; int64_t tune_frame; } cases[] = {
         {"held from the pair's frame", "[100, 8]", 100},
@@ -320,7 +320,7 @@ TEST_F(Recorder, PressesHoldTheirMaskForSixFrames) {
 
 // A core whose pad starts unplugged (as Nestopia's does) hears the script only when the recorder
 // plugs the pad in before the first frame: Start held on frame 0 must start the tune there.
-TEST_F(Recorder, PadIsPluggedBeforeTheFirstFrame) {
+TEST_F(RecorderStandInCore, PadIsPluggedBeforeTheFirstFrame) {
     const int64_t loop_end = core_frames_after(60, 48000.0);
     const std::string json = "{\"script\": [[-5, 8]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": " +
                              std::to_string(loop_end) + "}";
@@ -337,7 +337,7 @@ TEST_F(Recorder, PadIsPluggedBeforeTheFirstFrame) {
 // The fade's length is known only once the core reported its rate, so a script refused for the
 // fade alone meets the core first; every other script check comes before the core, and all of
 // them before the first frame and the save.
-TEST_F(Recorder, ExitOrderOfTheScriptChecks) {
+TEST_F(RecorderStandInCore, ExitOrderOfTheScriptChecks) {
     const std::string lonely = lonely_copy(kScriptRecorder);
     const std::string missing_core = "Emulator not found: " + work.path + "alone/nestopia_libretro.so\n";
     const std::string invalid = "musica.json invalido\n";
@@ -366,7 +366,7 @@ TEST_F(Recorder, ExitOrderOfTheScriptChecks) {
     }
 }
 
-TEST_F(Recorder, ScriptAtTheFadeLimitsRecords) {
+TEST_F(RecorderStandInCore, ScriptAtTheFadeLimitsRecords) {
     // loopStart = n and a loop of exactly n frames: the smallest script the fade can serve.
     const struct { const char* label; std::string json; uint32_t loop, bytes; } cases[] = {
         {"loopStart = n, loop = n", script_json(0, 480, 960), 480, 960 * 4},
@@ -383,7 +383,7 @@ TEST_F(Recorder, ScriptAtTheFadeLimitsRecords) {
     }
 }
 
-TEST_F(Recorder, CoreFailureExit4WithItsText) {
+TEST_F(RecorderStandInCore, CoreFailureExit4WithItsText) {
     // The launcher copied alone into a folder finds no core beside it.
     const std::string lonely = work.path + "alone/";
     std::filesystem::create_directories(lonely);
@@ -407,7 +407,7 @@ TEST_F(Recorder, CoreFailureExit4WithItsText) {
     }
 }
 
-TEST_F(Recorder, SilentCoreExit5) {
+TEST_F(RecorderStandInCore, SilentCoreExit5) {
     const std::string out = work.path + "out.wav";
     const ChildRun r = record({"VIGIL_CORE_SILENT=1"}, out);
     EXPECT_EQ(r.code, 5);
@@ -415,7 +415,7 @@ TEST_F(Recorder, SilentCoreExit5) {
     EXPECT_FALSE(file_exists(out));
 }
 
-TEST_F(Recorder, GivesUpAfterExactly36000Frames) {
+TEST_F(RecorderStandInCore, GivesUpAfterExactly36000Frames) {
     // Our core has delivered C(36000) sample frames after 36,000 frames: a script that needs
     // exactly that many records; one that needs one frame more ends with 5.
     const int64_t enough = core_frames_after(36000, 48000.0);
@@ -431,7 +431,7 @@ TEST_F(Recorder, GivesUpAfterExactly36000Frames) {
     }
 }
 
-TEST_F(Recorder, UnwritableOutputExit6) {
+TEST_F(RecorderStandInCore, UnwritableOutputExit6) {
     const ChildRun r = record({}, work.path + "no-such-folder/menu.tmp.wav");
     EXPECT_EQ(r.code, 6);
     EXPECT_EQ(r.err, "");
