@@ -132,8 +132,14 @@ TEST_F(Dialog, ZenityChoiceGivesThePath) {
     TempDir dir;
     std::string rom = dir.path + "my game (v1); 'best'.nes";
     spit(rom, "NES\x1a");
-    std::unique_ptr<Answer> answer(
-        answer_with("zenity", {{"key", "ctrl+l"}, {"key", "ctrl+a"}, {"type", "--delay", "15", rom}, {"key", "Return"}}));
+    // The folder first, then the name once GTK has listed the folder: typed while the listing
+    // arrives, the rest of the name can be lost to the location bar's completion.
+    std::unique_ptr<Answer> answer(answer_with("zenity", {{"key", "ctrl+l"},
+                                                          {"key", "ctrl+a"},
+                                                          {"type", "--delay", "15", dir.path},
+                                                          {"sleep", "0.8"},
+                                                          {"type", "--delay", "15", rom.substr(dir.path.size())},
+                                                          {"key", "Return"}}));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->null_list);
     ASSERT_EQ(answer->files.size(), 1u);
