@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "video/gl.h"
@@ -115,10 +116,11 @@ int launcher_wait(pid_t pid, int timeout_ms, bool kill_on_timeout) {
 int launcher_run(const LauncherRun& run, int timeout_ms) { return launcher_wait(launcher_spawn(run), timeout_ms); }
 
 const std::string& installed_pref() {
-    static LauncherHome* home = nullptr;
+    // Lives to the end of the process, whose exit removes its folder.
+    static std::unique_ptr<LauncherHome> home;
     static std::string pref;
     if (home == nullptr) {
-        home = new LauncherHome();  // lives to the end of the process
+        home.reset(new LauncherHome());
         pref = home->pref();
         // The installation starts the title-music recorder, and the running launcher moves its
         // result into place; a copy without it would start another recorder in every run.
