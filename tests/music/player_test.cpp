@@ -291,6 +291,18 @@ TEST_F(MusicPlayer, ShortFileStartsNoChildAndIsReadAgainOnceChanged) {
     EXPECT_TRUE(music_playing);
 }
 
+// Writes a damaged menu.wav, has the player fail on it, then slips the valid file (same size) in
+// under the damaged one's times. The damaged file's stat is left in `first`.
+static void fail_then_slip_in(const std::string& good, const std::string& damaged, struct stat& first) {
+    spit(menu_music_path(), damaged);
+    ASSERT_EQ(stat(menu_music_path().c_str(), &first), 0);
+    music_update(true, 1.0f);
+    ASSERT_FALSE(music_loaded);
+    spit(menu_music_path(), good);
+    const struct timespec times[2] = {first.st_atim, first.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), times, 0), 0);
+}
+
 // A damaged file is read once: while its size and modification time stay as they were, the loop
 // does not read it again (here a valid file slipped in under the same size and time stays unread),
 // and any change to either has it read afresh.
@@ -298,15 +310,9 @@ TEST_F(MusicPlayer, AFailedFileIsReadAgainOnlyOnceItChanged) {
     const std::string good = wav(48000, 0, 4096);
     std::string damaged = good;
     damaged[0] = 'X';  // not "RIFF"
-    spit(menu_music_path(), damaged);
     struct stat first;
-    ASSERT_EQ(stat(menu_music_path().c_str(), &first), 0);
-    music_update(true, 1.0f);
-    ASSERT_FALSE(music_loaded);
-
-    spit(menu_music_path(), good);
+    ASSERT_NO_FATAL_FAILURE(fail_then_slip_in(good, damaged, first));
     const struct timespec times[2] = {first.st_atim, first.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), times, 0), 0);
     for (int i = 0; i < 10; i++) music_update(true, 1.0f);
     EXPECT_FALSE(music_loaded);  // not read again
 
@@ -330,14 +336,8 @@ TEST_F(MusicPlayer, AFailedFileIsReadAgainWhenAChildEnds) {
     const std::string good = wav(48000, 0, 4096);
     std::string damaged = good;
     damaged[0] = 'X';
-    spit(menu_music_path(), damaged);
     struct stat first;
-    ASSERT_EQ(stat(menu_music_path().c_str(), &first), 0);
-    music_update(true, 1.0f);
-    ASSERT_FALSE(music_loaded);
-    spit(menu_music_path(), good);
-    const struct timespec times[2] = {first.st_atim, first.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, menu_music_path().c_str(), times, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(fail_then_slip_in(good, damaged, first));
     recorder_process = platform_process_spawn({"/bin/sh", "-c", "exit 9"}, false);
     ASSERT_NE(recorder_process, nullptr);
     ASSERT_TRUE(update_until_reaped(true));
