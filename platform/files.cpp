@@ -146,11 +146,6 @@ bool platform_path_exists(const std::string& path) {
     return std::filesystem::exists(fs_path(path), ec) && !ec;
 }
 
-bool platform_is_directory(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(fs_path(path), ec) && !ec;
-}
-
 bool platform_file_stamp(const std::string& path, uint64_t* size, int64_t* mtime) {
     std::error_code ec;
     const std::filesystem::path p = fs_path(path);

@@ -25,8 +25,6 @@ bool platform_remove_path(const std::string& path);
 bool platform_rename_path(const std::string& from, const std::string& to);
 // True when something (file or folder) exists under `path`.
 bool platform_path_exists(const std::string& path);
-// True when `path` names a folder.
-bool platform_is_directory(const std::string& path);
 // What tells a changed file from the one seen before: its size and modification time. False
 // (and both left as they were) when nothing is found under `path`.
 bool platform_file_stamp(const std::string& path, uint64_t* size, int64_t* mtime);
