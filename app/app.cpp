@@ -350,7 +350,7 @@ void append_bytes(std::vector<uint8_t>& key, const T* data, size_t count) {
 }
 
 // Everything the picture of this iteration is made of: the window size, the game frame shown (its
-// counter and size) with the picture settings, and the menus' whole draw data (vertices, indices,
+// picture id, which a frame equal to the one before keeps) with the picture settings, and the menus' whole draw data (vertices, indices,
 // textures, clip rectangles). Two equal keys draw the same picture.
 void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawData* d) {
     key.clear();
@@ -358,11 +358,8 @@ void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawD
                             Settings.integer_scale};
     append_bytes(key, head, 6);
     if (app_state.screen == SCREEN_GAME) {
-        uint32_t fw = 0, fh = 0;
-        uint64_t counter = 0;
-        emu_get_frame(fw, fh, counter);
-        const uint64_t frame[] = {fw, fh, counter};
-        append_bytes(key, frame, 3);
+        const uint64_t picture = gl_game_picture_id();
+        append_bytes(key, &picture, 1);
     }
     const float view[] = {d->DisplayPos.x, d->DisplayPos.y, d->DisplaySize.x, d->DisplaySize.y,
                           d->FramebufferScale.x, d->FramebufferScale.y};
@@ -385,9 +382,9 @@ void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawD
 
 // Builds the menus and, unless the picture would be the one already on screen, draws and shows
 // it. Returns whether it drew (and so swapped). Without vsync nothing paces the swap but the
-// loop's own sleep, so an unchanged picture is not drawn again: a new emulator frame, any change
-// of the menus, a new window size or a window event (`force`) draws; so does a pending screenshot,
-// which reads the picture back. With vsync every iteration draws, as the swap paces the loop.
+// loop's own sleep, so an unchanged picture is not drawn again: a new emulator frame whose pixels
+// differ from the previous one's, any change of the menus, a new window size or a window event
+// (`force`) draws; so does a pending screenshot, which reads the picture back. With vsync every iteration draws, as the swap paces the loop.
 bool draw_frame(SDL_Window* window, bool force) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);

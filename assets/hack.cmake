@@ -26,3 +26,20 @@ add_custom_command(OUTPUT ${gen}/hack.bps ${gen}/standin-base.nes ${gen}/standin
   COMMENT "Making the stand-in base image, game and hack.bps")
 add_custom_target(vigil_make_hack DEPENDS ${gen}/hack.bps ${gen}/standin-base.nes
   ${gen}/standin-base-headered.nes ${gen}/standin-game.nes)
+
+# A variant for the benchmarks: the same program assembled with -D MOVING (its picture changes every
+# frame), laid out as the game and given the game's CRC-32 through four bytes of a bank the program
+# never maps, so that the launcher takes it as the installed game.
+add_custom_command(OUTPUT ${gen}/standin-moving-program.nes
+  COMMAND ${VIGIL_CA65} -D MOVING -I ${standin_src} -o ${gen}/standin-moving-program.o ${standin_src}/game.s
+  COMMAND ${VIGIL_LD65} -C ${standin_src}/game.cfg -o ${gen}/standin-moving-program.nes ${gen}/standin-moving-program.o
+  DEPENDS ${standin_src}/game.s ${standin_src}/hardware.inc ${standin_src}/game.cfg
+  COMMENT "Assembling the stand-in game's moving variant")
+set(VIGIL_STANDIN_MOVING ${gen}/standin-moving-game.nes CACHE INTERNAL
+    "stand-in game whose picture changes every frame, with the stand-in game's CRC-32")
+add_custom_command(OUTPUT ${gen}/standin-moving-game.nes
+  COMMAND vigil_make_standin --same-crc ${gen}/standin-moving-game.nes ${gen}/standin-moving-program.nes
+          ${gen}/standin-game.nes
+  DEPENDS vigil_make_standin ${gen}/standin-moving-program.nes ${gen}/standin-game.nes
+  COMMENT "Making the stand-in game's moving variant")
+add_custom_target(vigil_make_moving_game DEPENDS ${gen}/standin-moving-game.nes)

@@ -1,5 +1,6 @@
 // Build tool: makes the stand-in product data of the ROM installation, deterministically.
 // Usage: make_standin OUT_DIR PROGRAM.nes
+//        make_standin --same-crc OUT.nes PROGRAM.nes GAME.nes   (a variant of GAME with its CRC-32)
 //   PROGRAM.nes is the stand-in game's program, assembled from assets/standin/ by ca65 and ld65.
 //   standin-base.nes           the stand-in base image: 393,216 bytes (256 KiB PRG, 128 KiB CHR),
 //                              CRC-32 ED2465BE (forced through four bytes near the end of PRG)
@@ -258,11 +259,49 @@ bool write(const std::string& path, const Bytes& b) {
     return std::fclose(f) == 0 && ok;
 }
 
+// A variant of the game for benchmarks: GAME with the program's two banks of another assembly of
+// it, and four bytes of PRG bank 13 (base data the program never maps) set so that the CRC-32 is
+// GAME's.
+int same_crc(const char* out, const char* program_path, const char* game_path) {
+    Bytes program, game;
+    std::string error;
+    if (!read_program(program_path, program, error)) {
+        std::fprintf(stderr, "make_standin: %s\n", error.c_str());
+        return 1;
+    }
+    FILE* f = std::fopen(game_path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "make_standin: cannot read %s\n", game_path);
+        return 1;
+    }
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) game.insert(game.end(), buf, buf + n);
+    std::fclose(f);
+    if (game.size() != 16 + kBaseSize) {
+        std::fprintf(stderr, "make_standin: %s is not the stand-in game\n", game_path);
+        return 1;
+    }
+    Bytes variant(game);
+    std::memcpy(&variant[16 + 15 * kBank], &program[16], kBank);
+    std::memcpy(&variant[16 + kPrgSize], &program[16 + kBank], kChrBank);
+    if (!force_crc(variant, 16 + 13 * kBank, crc(game))) {
+        std::fprintf(stderr, "make_standin: could not force the CRC-32\n");
+        return 1;
+    }
+    if (!write(out, variant)) {
+        std::fprintf(stderr, "make_standin: cannot write %s\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--same-crc") == 0) return same_crc(argv[2], argv[3], argv[4]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_standin OUT_DIR PROGRAM.nes\n");
+        std::fprintf(stderr, "usage: make_standin OUT_DIR PROGRAM.nes | --same-crc OUT.nes PROGRAM.nes GAME.nes\n");
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 
 #include "app/settings.h"
@@ -214,6 +215,24 @@ void gl_clear_window(int32_t window_w, int32_t window_h) {
     g.glViewport(0, 0, window_w, window_h);
     g.glClearColor(0, 0, 0, 1);
     g.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+GlPictureWatch gl_picture_watch;
+
+uint64_t gl_game_picture_id() {
+    uint32_t w = 0, h = 0;
+    uint64_t counter = 0;
+    const uint32_t* pixels = emu_get_frame(w, h, counter);
+    GlPictureWatch& s = gl_picture_watch;
+    if (int64_t(counter) == s.counter) return s.id;
+    s.counter = int64_t(counter);
+    const size_t n = size_t(w) * h;
+    if (w == s.width && h == s.height && (n == 0 || std::memcmp(pixels, s.pixels.data(), n * 4) == 0))
+        return s.id;
+    s.width = w;
+    s.height = h;
+    s.pixels.assign(pixels, pixels + n);
+    return ++s.id;
 }
 
 GLuint gl_create_rgba_texture(const uint8_t* pixels, int32_t width, int32_t height, bool linear) {

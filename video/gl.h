@@ -10,6 +10,7 @@
 #pragma once
 #include <SDL_opengl.h>  // GL types and constants only: every GL function is reached through GlFunctions
 #include <cstdint>
+#include <vector>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Loader seam and GlFunctions
@@ -156,6 +157,23 @@ void gl_draw_game_frame(int32_t window_w, int32_t window_h);
 
 // Viewport to the whole window, cleared to opaque black.
 void gl_clear_window(int32_t window_w, int32_t window_h);
+
+// Tells pictures apart from frame counters: a new emulator frame (a new counter) gets a new picture
+// id only when its size or one of its pixels differs from the frame seen before; a frame equal to
+// the previous one keeps the id. Games show still pictures often (title screens, text boxes), and an
+// unchanged id lets the loop keep the picture already on screen.
+struct GlPictureWatch {
+    std::vector<uint32_t> pixels;  // the last frame seen, as emu_get_frame gave it
+    uint32_t width = 0, height = 0;
+    int64_t counter = -1;  // its frame counter (-1: none seen)
+    uint64_t id = 0;
+};
+
+extern GlPictureWatch gl_picture_watch;
+
+// The picture id of the emulator's latest frame (emu_get_frame), kept in gl_picture_watch. Compares
+// the pixels only once per new counter.
+uint64_t gl_game_picture_id();
 
 // A new GL_RGBA8 texture from `pixels` (RGBA bytes, rows top first, no gaps), filtered GL_LINEAR or
 // GL_NEAREST, clamped at the edges. It stays bound and is never deleted here.

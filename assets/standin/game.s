@@ -13,6 +13,8 @@
 ;   for ever (128 steps of 10 frames, every 32nd of 9: 1276 frames, 21.27 s at 60 frames a second,
 ;   the length of the title music's loop that the launcher records); a reset stops it until Start
 ;   is pressed again.
+; Assembled with -D MOVING (a benchmark's variant), the picture scrolls one pixel to the left every
+; frame, so that no two frames in a row are the same picture.
 ;
 ; Memory map:
 ;   $0000-$00FF  zero page: the variables below
@@ -325,8 +327,14 @@ nmi:
         lda #0
         sta buffers_ready
 @scroll:
+.ifdef MOVING
+        lda frame_count         ; the picture slides one pixel to the left every frame
+        sta PPU_SCROLL
+        lda #0
+.else
         lda #0
         sta PPU_SCROLL
+.endif
         sta PPU_SCROLL
         lda #%10000000
         sta PPU_CTRL

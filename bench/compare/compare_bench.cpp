@@ -1,8 +1,9 @@
 // The launcher side by side with real alternatives, in one run, under the same display and the same
 // SDL audio driver: RetroArch with the same core (Debian's Nestopia) and the same ROM (the installed
-// stand-in game), and a bare SDL + OpenGL program that opens the same window (the floor).
-// Figures: start-up to the first game frame and exit, CPU while playing, peak memory while
-// playing, CPU on the idle home screen, and the audio-paced frame rate against what the audio
+// stand-in game, or its variant whose picture changes every frame), and a bare SDL + OpenGL program
+// that opens the same window (the floor).
+// Figures: start-up to the first game frame and exit, CPU while playing and peak memory while
+// playing (on the still title picture and on the picture changing every frame), CPU on the idle home screen, and the audio-paced frame rate against what the audio
 // device consumes. Runs are alternated and medians taken. Each figure is one line
 //   ROW <tab> figure <tab> launcher <tab> baseline <tab> ratio <tab> goal <tab> met
 // for tools/bench.sh's table. Everything it makes lives in one temporary folder, removed at the end.
@@ -157,25 +158,32 @@ Load measure_load(const Command& c, double settle, double span) {
 
 // [SECTION] The layout: launcher, core, game, RetroArch's configuration
 
+// Two homes with the game installed: `home` with the stand-in game (its title picture is still
+// but for the boxes of held buttons), `moving_home` with its variant whose picture scrolls every
+// frame (`moving_rom`, the same CRC-32, so the launcher takes it as the installed game).
 struct Layout {
-    std::string root, bin, home, ra, rom;
+    std::string root, bin, home, moving_home, ra, rom, moving_rom;
     std::string launcher() const { return bin + "/vigil-of-embers"; }
-    std::string pref() const { return home + "/data/TERVIK/The Vigil of Embers/"; }
+    std::string pref(const std::string& at) const { return at + "/data/TERVIK/The Vigil of Embers/"; }
+    std::string pref() const { return pref(home); }
 };
 
-Command launcher_command(const Layout& l, const std::string& script, std::vector<std::string> args = {}) {
+Command launcher_command(const Layout& l, const std::string& script, std::vector<std::string> args = {},
+                         std::string home = "") {
+    if (home.empty()) home = l.home;
     Command c;
     c.argv = {l.launcher()};
     c.argv.insert(c.argv.end(), args.begin(), args.end());
-    c.env = {"XDG_DATA_HOME=" + l.home + "/data", "XDG_CONFIG_HOME=" + l.home + "/config",
-             "XDG_CACHE_HOME=" + l.home + "/cache", "HOME=" + l.home, "SDL_AUDIODRIVER=dummy",
-             "VIGIL_TESTE=", "VIGIL_ROTEIRO=" + script, "VIGIL_SAIDA=" + l.home + "/shots"};
+    c.env = {"XDG_DATA_HOME=" + home + "/data", "XDG_CONFIG_HOME=" + home + "/config",
+             "XDG_CACHE_HOME=" + home + "/cache", "HOME=" + home, "SDL_AUDIODRIVER=dummy",
+             "VIGIL_TESTE=", "VIGIL_ROTEIRO=" + script, "VIGIL_SAIDA=" + home + "/shots"};
     return c;
 }
 
-Command retroarch_command(const Layout& l, std::vector<std::string> extra = {}) {
+Command retroarch_command(const Layout& l, std::vector<std::string> extra = {}, std::string rom = "") {
+    if (rom.empty()) rom = l.rom;
     Command c;
-    c.argv = {VIGIL_RETROARCH, "--config", l.ra + "/retroarch.cfg", "-L", l.bin + "/nestopia_libretro.so", l.rom};
+    c.argv = {VIGIL_RETROARCH, "--config", l.ra + "/retroarch.cfg", "-L", l.bin + "/nestopia_libretro.so", rom};
     c.argv.insert(c.argv.end(), extra.begin(), extra.end());
     c.env = {"HOME=" + l.ra, "XDG_CONFIG_HOME=" + l.ra, "SDL_AUDIODRIVER=dummy"};
     return c;
@@ -228,7 +236,15 @@ bool make_layout(Layout& l) {
     for (int i = 0; i < 1200 && !(fs::exists(l.rom) && fs::exists(l.pref() + "menu.wav")); ++i) sleep_seconds(0.05);
     stop(pid);
     write_retroarch_config(l);
-    return fs::exists(l.rom);
+    if (!fs::exists(l.rom)) return false;
+    l.moving_home = l.root + "/moving-home";
+    l.moving_rom = l.root + "/moving.nes";
+    fs::copy(l.home, l.moving_home, fs::copy_options::recursive, ec);
+    if (!ec) fs::copy_file(VIGIL_STANDIN_MOVING, l.moving_rom, ec);
+    if (!ec)
+        fs::copy_file(VIGIL_STANDIN_MOVING, l.pref(l.moving_home) + "The Vigil of Embers.nes",
+                      fs::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 // [SECTION] Audio pacing (in-process, run from the layout)
@@ -357,28 +373,42 @@ int compare(int rounds) {
     row("start-up to first frame, then exit (s)", fmt("%.3f", os), "bare SDL+GL " + fmt("%.3f", fs_), os / fs_, "-",
         true);
 
-    // Playing: the game with Start pressed, after two seconds to settle, over five seconds.
-    std::vector<double> ours_cpu, ra_cpu, floor_cpu, ours_peak, ra_peak;
+    // Playing: the game with Start pressed (its tune plays), after two seconds to settle, over five
+    // seconds; once on the stand-in game, whose title picture stays still, and once on its variant
+    // whose picture changes every frame. RetroArch runs the same ROM each time.
+    struct Playing {
+        const char* what;
+        std::string home, rom;
+        std::vector<double> ours, ra, ours_peak, ra_peak;
+    } playing[] = {{"still title picture", l.home, l.rom, {}, {}, {}, {}},
+                   {"picture changing every frame", l.moving_home, l.moving_rom, {}, {}, {}, {}}};
+    std::vector<double> floor_cpu;
     for (int i = 0; i < rounds; ++i) {
-        const Load a = measure_load(launcher_command(l, "0:play;30:pad=8;40:pad=0"), 2.0, 5.0);
-        ours_cpu.push_back(a.cpu);
-        ours_peak.push_back(a.peak);
-        if (have_retroarch) {
-            const Load b = measure_load(retroarch_command(l), 2.0, 5.0);
-            ra_cpu.push_back(b.cpu);
-            ra_peak.push_back(b.peak);
+        for (Playing& p : playing) {
+            const Load a = measure_load(launcher_command(l, "0:play;30:pad=8;40:pad=0", {}, p.home), 2.0, 5.0);
+            p.ours.push_back(a.cpu);
+            p.ours_peak.push_back(a.peak);
+            if (have_retroarch) {
+                const Load b = measure_load(retroarch_command(l, {}, p.rom), 2.0, 5.0);
+                p.ra.push_back(b.cpu);
+                p.ra_peak.push_back(b.peak);
+            }
         }
         floor_cpu.push_back(measure_load(floor_command("loop"), 2.0, 5.0).cpu);
     }
-    const double oc = median(ours_cpu), rc = median(ra_cpu), fc = median(floor_cpu);
-    const double op = median(ours_peak), rp = median(ra_peak);
-    if (have_retroarch) {
-        row("CPU while playing (cores)", fmt("%.3f", oc), "RetroArch " + fmt("%.3f", rc), oc / rc, "<= 0.5",
-            oc / rc <= 0.5);
-        row("peak memory while playing (MiB)", fmt("%.1f", op), "RetroArch " + fmt("%.1f", rp), op / rp, "<= 0.9",
-            op / rp <= 0.9);
+    const double fc = median(floor_cpu);
+    for (const Playing& p : playing) {
+        const double oc = median(p.ours), rc = median(p.ra), op = median(p.ours_peak), rp = median(p.ra_peak);
+        const std::string what = p.what;
+        if (have_retroarch) {
+            row(("CPU while playing, " + what + " (cores)").c_str(), fmt("%.3f", oc), "RetroArch " + fmt("%.3f", rc),
+                oc / rc, "<= 0.5", oc / rc <= 0.5);
+            row(("peak memory while playing, " + what + " (MiB)").c_str(), fmt("%.1f", op),
+                "RetroArch " + fmt("%.1f", rp), op / rp, "<= 0.9", op / rp <= 0.9);
+        }
+        row(("CPU while playing, " + what + " (cores)").c_str(), fmt("%.3f", oc),
+            "bare SDL+GL at 60 Hz " + fmt("%.3f", fc), oc / fc, "-", true);
     }
-    row("CPU while playing (cores)", fmt("%.3f", oc), "bare SDL+GL at 60 Hz " + fmt("%.3f", fc), oc / fc, "-", true);
 
     // The home screen with nothing moving.
     std::vector<double> home_cpu;

@@ -1,5 +1,6 @@
 // The stand-in game in Debian's Nestopia: the picture, one indicator per button, the A-press count
-// in battery RAM, the tune from the first Start press, and reset. Each case runs in a process of
+// in battery RAM, the tune from the first Start press, reset, and the benchmarks' variant whose
+// picture changes every frame. Each case runs in a process of
 // its own (the core is one per process) and drives the core as a minimal front end would.
 #include <gtest/gtest.h>
 
@@ -103,9 +104,9 @@ protected:
         set_batch(batch);
         set_poll(poll);
         set_input(input);
-        rom = slurp(VIGIL_STANDIN_GAME);
+        rom = slurp(game_path);
         ASSERT_FALSE(rom.empty());
-        const retro_game_info game{VIGIL_STANDIN_GAME, rom.data(), rom.size(), nullptr};
+        const retro_game_info game{game_path, rom.data(), rom.size(), nullptr};
         ASSERT_TRUE(load(&game));
         set_port(0, RETRO_DEVICE_JOYPAD);
         ASSERT_EQ(memory_size(RETRO_MEMORY_SAVE_RAM), kBatteryBytes);
@@ -141,11 +142,18 @@ protected:
         return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
     }
 
+    const char* game_path = VIGIL_STANDIN_GAME;
     void* lib = nullptr;
     retro_run_fn run_fn = nullptr;
     retro_reset_fn reset_fn = nullptr;
     std::vector<uint8_t> rom;
     uint8_t* battery = nullptr;
+};
+
+// The benchmarks' variant of the game, whose picture scrolls.
+class MovingStandinInNestopia : public StandinGameInNestopia {
+protected:
+    MovingStandinInNestopia() { game_path = VIGIL_STANDIN_MOVING; }
 };
 
 // Pixels that differ between two pictures of the same size.
@@ -173,6 +181,29 @@ TEST_F(StandinGameInNestopia, TitlePictureOfSeveralColoursInsideTheCroppedLines)
     for (unsigned y = 0; y < kHeight; ++y) {
         if (y >= kFirstLine && y <= kLastLine) continue;
         for (unsigned x = 0; x < kWidth; ++x) ASSERT_EQ(fe.picture[y * kWidth + x], backdrop) << x << "," << y;
+    }
+}
+
+// Without input the title picture stays the same from frame to frame, the tune playing or not; the
+// benchmarks' variant changes it in every frame.
+TEST_F(StandinGameInNestopia, WithoutInputTheTitlePictureStaysStill) {
+    run(30);
+    press(RETRO_DEVICE_ID_JOYPAD_START);
+    run(30);
+    for (int f = 0; f < 20; ++f) {
+        const std::vector<uint32_t> before = fe.picture;
+        run(1);
+        ASSERT_TRUE(changed(before, fe.picture).empty()) << "frame " << f;
+    }
+}
+
+TEST_F(MovingStandinInNestopia, ThePictureChangesInEveryFrame) {
+    run(30);
+    press(RETRO_DEVICE_ID_JOYPAD_START);
+    for (int f = 0; f < 300; ++f) {
+        const std::vector<uint32_t> before = fe.picture;
+        run(1);
+        ASSERT_FALSE(changed(before, fe.picture).empty()) << "frame " << f;
     }
 }
 

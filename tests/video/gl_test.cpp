@@ -555,6 +555,46 @@ TEST_F(GlTest, UploadsOnlyANewCounterOrANewSize) {
 
 // [SECTION] Textures for the menus
 
+// One frame after another, as the emulator leaves them: a frame equal to the one before keeps the
+// picture id; a changed pixel or size gives a new one; the same counter is not compared again.
+TEST(GlPictureId, ChangesOnlyWithThePixelsOrTheSize) {
+    gl_picture_watch = GlPictureWatch{};
+    std::vector<uint32_t> still(256 * 224, 0xFF102030u), moved = still;
+    moved[256 * 100 + 7] = 0xFF102031u;
+    const struct {
+        uint32_t w, h;
+        const std::vector<uint32_t>* pixels;
+        uint64_t counter;
+        bool new_id;
+    } frames[] = {
+        {0, 0, nullptr, 0, false},         // nothing yet
+        {256, 224, &still, 1, true},       // the first picture
+        {256, 224, &still, 2, false},      // the same pixels in a new frame
+        {256, 224, &moved, 3, true},       // one pixel changed
+        {256, 224, &moved, 3, false},      // asked again in the same frame
+        {256, 224, &still, 4, true},       // back to the earlier picture: still a change
+        {256, 240, nullptr, 5, true},      // a new size
+        {256, 240, nullptr, 6, false},
+    };
+    uint64_t id = gl_game_picture_id();
+    int n = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(n++));
+        VideoFrame.width = f.w;
+        VideoFrame.height = f.h;
+        VideoFrame.pixels = f.pixels ? *f.pixels : std::vector<uint32_t>(size_t(f.w) * f.h, 0xFF000000u);
+        VideoFrame.frame_counter = f.counter;
+        const uint64_t next = gl_game_picture_id();
+        EXPECT_EQ(next != id, f.new_id);
+        id = next;
+    }
+    // A change within the same counter is not seen: the counter says when to look.
+    VideoFrame.pixels[0] = 0xFFFFFFFFu;
+    EXPECT_EQ(gl_game_picture_id(), id);
+    VideoFrame = VideoFrameRecord{};
+    gl_picture_watch = GlPictureWatch{};
+}
+
 TEST_F(GlTest, RgbaTexturesKeepTheirBytesAndFilter) {
     const struct {
         bool linear;
