@@ -132,14 +132,14 @@ TEST_F(Dialog, ZenityChoiceGivesThePath) {
     TempDir dir;
     std::string rom = dir.path + "my game (v1); 'best'.nes";
     spit(rom, "NES\x1a");
-    // The folder first, then the name once GTK has listed the folder: typed while the listing
-    // arrives, the rest of the name can be lost to the location bar's completion.
-    std::unique_ptr<Answer> answer(answer_with("zenity", {{"key", "ctrl+l"},
-                                                          {"key", "ctrl+a"},
-                                                          {"type", "--delay", "15", dir.path},
-                                                          {"sleep", "0.8"},
-                                                          {"type", "--delay", "15", rom.substr(dir.path.size())},
-                                                          {"key", "Return"}}));
+    // Keys typed into GTK's location bar race its completion when the machine is busy (letters
+    // lost, or the completion doubled); such a run is shown again, up to three times in all.
+    std::unique_ptr<Answer> answer;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        answer.reset(answer_with("zenity", {{"key", "ctrl+l"}, {"key", "ctrl+a"}, {"type", "--delay", "15", rom},
+                                            {"key", "Return"}}));
+        if (!answer || (answer->files.size() == 1 && answer->files[0] == rom)) break;
+    }
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->null_list);
     ASSERT_EQ(answer->files.size(), 1u);
