@@ -14,11 +14,9 @@ function(vigil_add_launcher)
   add_executable(vigil-of-embers ${app_dir}/main.cpp)
   target_link_libraries(vigil-of-embers PRIVATE vigil_app vigil_warnings)
   set_target_properties(vigil-of-embers PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  if(TARGET vigil_user_core)
-    add_dependencies(vigil-of-embers vigil_user_core)  # the core sits beside the executable
-  endif()
-  if(TARGET nestopia_libretro)
-    # A copy beside our own core, for the tests: bin/standin/vigil-of-embers.
+  add_dependencies(vigil-of-embers vigil_user_core)  # the core sits beside the executable
+  if(NOT CMAKE_CROSSCOMPILING)
+    # A copy beside our own core, for the Linux tests: bin/standin/vigil-of-embers.
     add_dependencies(vigil-of-embers nestopia_libretro)
     add_custom_command(TARGET vigil-of-embers POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vigil-of-embers> ${VIGIL_STANDIN_DIR}/vigil-of-embers${CMAKE_EXECUTABLE_SUFFIX})

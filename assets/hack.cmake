@@ -9,11 +9,15 @@ if(NOT VIGIL_CA65 OR NOT VIGIL_LD65)
 endif()
 
 set(standin_src ${CMAKE_CURRENT_SOURCE_DIR}/standin)
-add_custom_command(OUTPUT ${gen}/standin-program.nes
-  COMMAND ${VIGIL_CA65} -I ${standin_src} -o ${gen}/standin-program.o ${standin_src}/game.s
-  COMMAND ${VIGIL_LD65} -C ${standin_src}/game.cfg -o ${gen}/standin-program.nes ${gen}/standin-program.o
-  DEPENDS ${standin_src}/game.s ${standin_src}/hardware.inc ${standin_src}/game.cfg
-  COMMENT "Assembling the stand-in game")
+# vigil_assemble_standin(NAME [ca65 options...]): ${gen}/NAME.nes from game.s.
+function(vigil_assemble_standin name)
+  add_custom_command(OUTPUT ${gen}/${name}.nes
+    COMMAND ${VIGIL_CA65} ${ARGN} -I ${standin_src} -o ${gen}/${name}.o ${standin_src}/game.s
+    COMMAND ${VIGIL_LD65} -C ${standin_src}/game.cfg -o ${gen}/${name}.nes ${gen}/${name}.o
+    DEPENDS ${standin_src}/game.s ${standin_src}/hardware.inc ${standin_src}/game.cfg
+    COMMENT "Assembling ${name}.nes")
+endfunction()
+vigil_assemble_standin(standin-program)
 
 vigil_add_build_tool(vigil_make_standin ${CMAKE_SOURCE_DIR}/tools/make_standin.cpp ${CMAKE_SOURCE_DIR}/rom/crc32.cpp
                      INCLUDES ${CMAKE_SOURCE_DIR})
@@ -30,11 +34,7 @@ add_custom_target(vigil_make_hack DEPENDS ${gen}/hack.bps ${gen}/standin-base.ne
 # A variant for the benchmarks: the same program assembled with -D MOVING (its picture changes every
 # frame), laid out as the game and given the game's CRC-32 through four bytes of a bank the program
 # never maps, so that the launcher takes it as the installed game.
-add_custom_command(OUTPUT ${gen}/standin-moving-program.nes
-  COMMAND ${VIGIL_CA65} -D MOVING -I ${standin_src} -o ${gen}/standin-moving-program.o ${standin_src}/game.s
-  COMMAND ${VIGIL_LD65} -C ${standin_src}/game.cfg -o ${gen}/standin-moving-program.nes ${gen}/standin-moving-program.o
-  DEPENDS ${standin_src}/game.s ${standin_src}/hardware.inc ${standin_src}/game.cfg
-  COMMENT "Assembling the stand-in game's moving variant")
+vigil_assemble_standin(standin-moving-program -D MOVING)
 set(VIGIL_STANDIN_MOVING ${gen}/standin-moving-game.nes CACHE INTERNAL
     "stand-in game whose picture changes every frame, with the stand-in game's CRC-32")
 add_custom_command(OUTPUT ${gen}/standin-moving-game.nes

@@ -79,7 +79,6 @@ struct Core {
     // Chosen at retro_init from the environment.
     bool want_rgb565 = false;
     bool silent = false;
-    bool unplugged_start = false;
     double reported_rate = kDefaultRate;
     double rate = kDefaultRate;  // the rate the sound is made at
     // Learnt from the host at load.
@@ -322,8 +321,7 @@ void retro_set_controller_port_device(unsigned port, unsigned device) {
 void retro_init(void) {
     core.want_rgb565 = env_flag("VIGIL_CORE_RGB565");
     core.silent = env_flag("VIGIL_CORE_SILENT");
-    core.unplugged_start = env_flag("VIGIL_CORE_UNPLUGGED");
-    core.port0_device = core.unplugged_start ? RETRO_DEVICE_NONE : RETRO_DEVICE_JOYPAD;
+    core.port0_device = env_flag("VIGIL_CORE_UNPLUGGED") ? RETRO_DEVICE_NONE : RETRO_DEVICE_JOYPAD;
     core.ports_fixed = false;
     const char* rate = std::getenv("VIGIL_CORE_RATE");
     core.reported_rate = rate ? std::strtod(rate, nullptr) : kDefaultRate;

@@ -18,7 +18,7 @@ packages=(
 # With --bench: what the benchmarks compare against (RetroArch with Debian's Nestopia core) and
 # the table's formatting.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(retroarch libretro-nestopia bsdextrautils)
+  packages+=(retroarch bsdextrautils)
 fi
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev python3)

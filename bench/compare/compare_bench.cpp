@@ -108,7 +108,9 @@ double peak_mib(pid_t pid) {
 }
 
 // Asks a child to end (SIGTERM, which SDL turns into a quit), then makes sure it does.
+// A pid that fork did not give (-1) is left alone: kill(-1) would reach every process we own.
 void stop(pid_t pid) {
+    if (pid <= 0) return;
     kill(pid, SIGTERM);
     for (int i = 0; i < 100; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) return;
@@ -122,6 +124,7 @@ void stop(pid_t pid) {
 double run_to_exit(const Command& c) {
     const auto start = Clock::now();
     const pid_t pid = spawn(c);
+    if (pid <= 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) != pid) {
         if (seconds_since(start) > 60) {
@@ -143,8 +146,9 @@ struct Load {
 // Starts the process, lets it settle, then measures its CPU over `span` seconds.
 Load measure_load(const Command& c, double settle, double span) {
     const pid_t pid = spawn(c);
-    sleep_seconds(settle);
     Load load;
+    if (pid <= 0) return load;
+    sleep_seconds(settle);
     const double a = cpu_seconds(pid);
     const auto t = Clock::now();
     sleep_seconds(span);

@@ -166,8 +166,9 @@ void BM_BpsApplyEmbedded(benchmark::State& state) {
             state.SkipWithError("the embedded patch failed");
             break;
         }
-        patch_time += seconds_since(t);
-        state.SetIterationTime(seconds_since(t));
+        const double patch_seconds = seconds_since(t);
+        patch_time += patch_seconds;
+        state.SetIterationTime(patch_seconds);
         // The floor: read the source and the patch, write as many bytes as the target holds.
         t = Clock::now();
         copy.resize(out.size());
@@ -204,8 +205,9 @@ void BM_InstallFromZip(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        install_time += seconds_since(t);
-        state.SetIterationTime(seconds_since(t));
+        const double install_seconds = seconds_since(t);
+        install_time += install_seconds;
+        state.SetIterationTime(install_seconds);
         // The floor: read the .zip whole and write both files the same way.
         t = Clock::now();
         Bytes zip_bytes;

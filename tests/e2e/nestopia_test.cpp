@@ -83,27 +83,6 @@ std::string save_with_count(uint32_t count) {
 
 // [SECTION] The host in-process
 
-void frames(int n, uint16_t mask = 0) {
-    emu_set_pad_mask(mask);
-    for (int i = 0; i < n; ++i) emu_run_frame();
-    emu_set_pad_mask(0);
-}
-
-std::vector<uint32_t> picture() {
-    uint32_t w = 0, h = 0;
-    uint64_t counter = 0;
-    const uint32_t* px = emu_get_frame(w, h, counter);
-    std::vector<uint32_t> out(px, px + size_t(w) * h);
-    for (uint32_t& p : out) p &= 0x00FFFFFF;  // the top byte is not part of the picture
-    return out;
-}
-
-std::vector<uint8_t> ram_bytes() {
-    const uint8_t* ram = static_cast<const uint8_t*>(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
-    const size_t size = retro_get_memory_size(RETRO_MEMORY_SAVE_RAM);
-    return ram ? std::vector<uint8_t>(ram, ram + size) : std::vector<uint8_t>();
-}
-
 // One A press: held for a few frames (the game reads the pad once a frame), then let go.
 void press_a() {
     frames(5, kA);

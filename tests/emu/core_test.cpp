@@ -24,15 +24,6 @@ uint16_t script_mask(int frame) {
     return 0;
 }
 
-std::vector<uint32_t> picture() {
-    uint32_t w = 0, h = 0;
-    uint64_t counter = 0;
-    const uint32_t* px = emu_get_frame(w, h, counter);
-    std::vector<uint32_t> out(px, px + w * h);
-    for (uint32_t& p : out) p &= 0x00FFFFFF;  // the top byte is not part of the picture
-    return out;
-}
-
 // Callbacks of a bare front end that drives the core without the host: A is always held.
 int input_calls = 0;
 bool bare_environment(unsigned cmd, void*) { return cmd == RETRO_ENVIRONMENT_SET_PIXEL_FORMAT; }

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "emu/emu.h"
 #include "test_support.h"
 
 // Failures recorded so far in the current test (the child inherits the parent's record).
@@ -56,4 +58,30 @@ inline std::string nes_image(int seed = 0) {
     std::string rom = std::string("NES\x1A\x02\x01", 6) + std::string(10, '\0');
     for (int i = 0; i < 4096; ++i) rom.push_back(static_cast<char>((i * 7 + seed * 31) & 0xFF));
     return rom;
+}
+
+// [SECTION] Driving the host in-process (the host was started with emu_start)
+
+// Runs n frames with `mask` held, then lets go.
+inline void frames(int n, uint16_t mask = 0) {
+    emu_set_pad_mask(mask);
+    for (int i = 0; i < n; ++i) emu_run_frame();
+    emu_set_pad_mask(0);
+}
+
+// The latest frame's pixels without their top byte, which is not part of the picture.
+inline std::vector<uint32_t> picture() {
+    uint32_t w = 0, h = 0;
+    uint64_t counter = 0;
+    const uint32_t* px = emu_get_frame(w, h, counter);
+    std::vector<uint32_t> out(px, px + size_t(w) * h);
+    for (uint32_t& p : out) p &= 0x00FFFFFF;
+    return out;
+}
+
+// A copy of the core's battery RAM; empty when it has none.
+inline std::vector<uint8_t> ram_bytes() {
+    const uint8_t* ram = static_cast<const uint8_t*>(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    const size_t size = retro_get_memory_size(RETRO_MEMORY_SAVE_RAM);
+    return ram ? std::vector<uint8_t>(ram, ram + size) : std::vector<uint8_t>();
 }

@@ -20,21 +20,10 @@ namespace {
 constexpr size_t kRam = 8192;
 constexpr uint16_t kA = 1u << RETRO_DEVICE_ID_JOYPAD_A;
 
-std::vector<uint8_t> ram_bytes() {
-    const uint8_t* ram = static_cast<const uint8_t*>(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
-    return std::vector<uint8_t>(ram, ram + retro_get_memory_size(RETRO_MEMORY_SAVE_RAM));
-}
-
 std::string pattern(size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(i * 13 + 5));
     return s;
-}
-
-void frames(int n, uint16_t mask = 0) {
-    emu_set_pad_mask(mask);
-    for (int i = 0; i < n; ++i) emu_run_frame();
-    emu_set_pad_mask(0);
 }
 
 // One step of a battery-save script, run in order inside the child.
