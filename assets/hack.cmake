@@ -20,6 +20,7 @@ endfunction()
 vigil_assemble_standin(standin-program)
 
 vigil_add_build_tool(vigil_make_standin ${CMAKE_SOURCE_DIR}/tools/make_standin.cpp ${CMAKE_SOURCE_DIR}/rom/crc32.cpp
+                     ${CMAKE_SOURCE_DIR}/platform/files.cpp
                      INCLUDES ${CMAKE_SOURCE_DIR})
 
 set(VIGIL_STANDIN_BASE ${gen}/standin-base.nes CACHE INTERNAL "stand-in base image, headerless")

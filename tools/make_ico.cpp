@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace {
 
 struct Image {
@@ -143,8 +145,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& png : pngs) ico.insert(ico.end(), png.begin(), png.end());
 
-    FILE* f = std::fopen(argv[2], "wb");
-    if (!f || std::fwrite(ico.data(), 1, ico.size(), f) != ico.size() || std::fclose(f) != 0) {
+    if (!platform_save_file(argv[2], ico.data(), ico.size())) {
         std::fprintf(stderr, "make_ico: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "rom/crc32.h"
 #include "tools/bps_writer.h"
 
@@ -97,6 +98,15 @@ Bytes make_base() {
     return b;
 }
 
+// The whole of a regular file; false when it cannot be read.
+bool read_whole(const std::string& path, Bytes& out) {
+    FILE* f = platform_open_regular_file(path);
+    if (!f) return false;
+    const PlatformRead r = platform_read_to_end(f, out, UINT64_MAX);
+    std::fclose(f);
+    return r == PLATFORM_READ_OK;
+}
+
 // [SECTION] Stand-in game
 
 const size_t kBank = 16 * 1024;    // a PRG bank
@@ -104,16 +114,10 @@ const size_t kChrBank = 8 * 1024;  // a CHR bank
 
 // The program as ld65 links it: an iNES image of one PRG and one CHR bank, MMC1 with battery.
 bool read_program(const std::string& path, Bytes& out, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    if (!read_whole(path, out)) {
         error = "cannot read " + path;
         return false;
     }
-    out.clear();
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
     if (out.size() != 16 + kBank + kChrBank || std::memcmp(out.data(), "NES\x1A", 4) != 0 || out[4] != 1 ||
         out[5] != 1 || out[6] != 0x12 || out[7] != 0) {
         error = path + " is not the one-bank MMC1 image with battery that game.cfg links";
@@ -252,12 +256,7 @@ Encoded encode(const Bytes& source, const Bytes& target) {
 
 // [SECTION] Output
 
-bool write(const std::string& path, const Bytes& b) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool write(const std::string& path, const Bytes& b) { return platform_save_file(path, b.data(), b.size()); }
 
 // A variant of the game for benchmarks: GAME with the program's two banks of another assembly of
 // it, and four bytes of PRG bank 13 (base data the program never maps) set so that the CRC-32 is
@@ -269,15 +268,10 @@ int same_crc(const char* out, const char* program_path, const char* game_path) {
         std::fprintf(stderr, "make_standin: %s\n", error.c_str());
         return 1;
     }
-    FILE* f = std::fopen(game_path, "rb");
-    if (!f) {
+    if (!read_whole(game_path, game)) {
         std::fprintf(stderr, "make_standin: cannot read %s\n", game_path);
         return 1;
     }
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) game.insert(game.end(), buf, buf + n);
-    std::fclose(f);
     if (game.size() != 16 + kBaseSize) {
         std::fprintf(stderr, "make_standin: %s is not the stand-in game\n", game_path);
         return 1;

@@ -13,6 +13,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# Arguments first, so a mistyped one stops the script before any work.
+tests=ON
+product=${VIGIL_PRODUCT_DATA:-}
+for arg in "$@"; do
+    case $arg in
+        --no-tests-build) tests=OFF ;;
+        -DVIGIL_PRODUCT_DATA=*) product=${arg#-DVIGIL_PRODUCT_DATA=} ;;
+        *) echo "windows.sh: unknown argument $arg" >&2; exit 2 ;;
+    esac
+done
+[ -n "$product" ] && tests=OFF
 bash tools/setup.sh --windows
 
 jobs=$(nproc)
@@ -187,16 +198,6 @@ echo "windows: cross-building the launcher, our core and the tests"
 unset CC CXX
 # The product's data folder: -DVIGIL_PRODUCT_DATA=<folder> or the environment variable. The tests
 # assume the stand-ins, so a product build makes none.
-tests=ON
-product=${VIGIL_PRODUCT_DATA:-}
-for arg in "$@"; do
-    case $arg in
-        --no-tests-build) tests=OFF ;;
-        -DVIGIL_PRODUCT_DATA=*) product=${arg#-DVIGIL_PRODUCT_DATA=} ;;
-        *) echo "windows.sh: unknown argument $arg" >&2; exit 2 ;;
-    esac
-done
-[ -n "$product" ] && tests=OFF
 cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-w64.cmake" \
     -DVIGIL_WIN_DEPS="$prefix" -DVIGIL_HOST_TOOLS="$out/host/tools" -DVIGIL_PRODUCT_DATA="$product" \
     -DVIGIL_WERROR=ON -DVIGIL_TESTS=$tests -DVIGIL_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
