@@ -112,10 +112,7 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
 // the error answer.
 TEST(DialogProgram, CloseEndsTheProgramStillShowing) {
     TempDir bin;
-    const std::string pid_file = bin.path + "pid";
-    spit(bin.path + "zenity", "#!/bin/sh\necho $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
-                                  "'\nexec sleep 60\n");
-    ASSERT_EQ(chmod((bin.path + "zenity").c_str(), 0755), 0);
+    const std::string pid_file = write_waiting_program(bin.path, "zenity", 60);
     const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (bin.path + ":" + saved_path).c_str(), 1);  // the stand-in comes first
     Answer* answer = new Answer;  // freed only once it has been called
@@ -123,8 +120,7 @@ TEST(DialogProgram, CloseEndsTheProgramStillShowing) {
     platform_show_open_file_dialog(answer_callback, answer, filters, 1, nullptr, false);
     for (int i = 0; i < 500 && !file_exists(pid_file); i++) usleep(20000);
     setenv("PATH", saved_path.c_str(), 1);
-    const std::vector<uint8_t> text = slurp(pid_file);
-    const pid_t pid = pid_t(std::atoi(std::string(text.begin(), text.end()).c_str()));
+    const pid_t pid = pid_t(read_pid(pid_file));
     ASSERT_GT(pid, 0) << "the dialog program never ran";
 
     platform_close_file_dialogs();

@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,6 +86,20 @@ bool returns_promptly(const std::function<void()>& call, const std::string& fifo
     if (fd >= 0) close(fd);
     done.wait();
     return false;
+}
+
+std::string write_waiting_program(const std::string& dir, const std::string& name, int seconds) {
+    const std::string pid_file = dir + name + ".pid";
+    // Written under another name and moved, so a reader never sees half a pid.
+    spit(dir + name, "#!/bin/sh\necho $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
+                         "'\nexec sleep " + std::to_string(seconds) + "\n");
+    chmod((dir + name).c_str(), 0755);
+    return pid_file;
+}
+
+int read_pid(const std::string& path) {
+    const std::vector<uint8_t> text = slurp(path);
+    return std::atoi(std::string(text.begin(), text.end()).c_str());
 }
 #endif
 

@@ -31,6 +31,11 @@ bool file_exists(const std::string& path);
 // Runs `call` and answers whether it returned within a few seconds. If it did not, it is taken
 // to be waiting on the FIFO `fifo`, which is then opened for writing once so that the call ends.
 bool returns_promptly(const std::function<void()>& call, const std::string& fifo);
+// POSIX: writes an executable shell script `dir` + `name` that writes its pid to a file, then waits
+// `seconds` (a stand-in for a dialog program that stays open). Returns the pid file's path.
+std::string write_waiting_program(const std::string& dir, const std::string& name, int seconds);
+// The pid the file at `path` holds; 0 when there is none.
+int read_pid(const std::string& path);
 
 // Attaches a virtual SDL game controller with every standard button and axis and opens it.
 // `index` gets its device index (for SDL_JoystickDetachVirtual); null when SDL refuses.

@@ -464,10 +464,7 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
 // answer going nowhere. The dialog here is a stand-in under zenity's name that only waits.
 TEST(MenusLive, QuittingEndsTheOpenFileDialog) {
     TempDir bin;
-    const std::string pid_file = bin.path + "pid";
-    spit(bin.path + "zenity", "#!/bin/sh\necho $$ > '" + pid_file + ".part'; mv '" + pid_file + ".part' '" + pid_file +
-                                  "'\nexec sleep 120\n");
-    ASSERT_EQ(chmod((bin.path + "zenity").c_str(), 0755), 0);
+    const std::string pid_file = write_waiting_program(bin.path, "zenity", 120);
     const char* path = getenv("PATH");
     LiveLauncher l("", {}, {{"PATH", bin.path + ":" + (path ? path : "")}}, false);
     ASSERT_TRUE(l.ok());
@@ -476,8 +473,7 @@ TEST(MenusLive, QuittingEndsTheOpenFileDialog) {
     ASSERT_FALSE(button.empty()) << "no Choose file button";
     l.click((int)button.cx(), (int)button.cy());
     ASSERT_TRUE(wait_until([&] { return file_exists(pid_file); }, 15000)) << "no dialog started";
-    const std::vector<uint8_t> text = slurp(pid_file);
-    const pid_t dialog = pid_t(std::atoi(std::string(text.begin(), text.end()).c_str()));
+    const pid_t dialog = pid_t(read_pid(pid_file));
     ASSERT_GT(dialog, 0);
     EXPECT_EQ(kill(dialog, 0), 0);
     EXPECT_EQ(l.stop(), 0);
