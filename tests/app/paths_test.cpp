@@ -68,16 +68,13 @@ TEST_F(PathsTest, ReadFile) {
 // What stands in a file's place but is no regular file is refused at once, never opened in a
 // way that waits: a FIFO without a writer would block an open (or read) for ever.
 TEST_F(PathsTest, ReadFileRefusesWhatIsNoRegularFile) {
-    ASSERT_EQ(mkfifo((dir.path + "fifo").c_str(), 0600), 0);
-    ASSERT_EQ(mkdir((dir.path + "folder").c_str(), 0700), 0);
-    ASSERT_EQ(symlink("/dev/null", (dir.path + "device").c_str()), 0);
-    // /proc/self/mem is a regular file whose first read fails: an error, not an empty file.
-    const char* names[] = {"fifo", "folder", "device", "/proc/self/mem"};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const std::string path = name[0] == '/' ? name : dir.path + name;
+    // /proc/self/mem among them is a regular file whose first read fails: an error, not an empty file.
+    const std::vector<std::string> paths = make_irregular_files(dir.path, "");
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
         std::vector<uint8_t> out = {9, 9};
-        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out)); }, dir.path + "fifo"))
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out)); }, paths[0]))
             << "the read waited on the FIFO";
         EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
     }

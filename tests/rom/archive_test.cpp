@@ -162,15 +162,12 @@ TEST_F(RomArchive, SizeBounds) {
 // Only a regular file is opened: a FIFO, folder or device gets the read message at once, and so
 // does a file whose read fails (not taken for an empty, too short file).
 TEST_F(RomArchive, WhatIsNoReadableFileGetsTheReadMessage) {
-    ASSERT_EQ(mkfifo((dir.path + "fifo.nes").c_str(), 0600), 0);
-    ASSERT_EQ(mkdir((dir.path + "folder.nes").c_str(), 0700), 0);
-    ASSERT_EQ(symlink("/dev/null", (dir.path + "device.nes").c_str()), 0);
-    const char* names[] = {"fifo.nes", "folder.nes", "device.nes", "/proc/self/mem"};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        const std::string path = name[0] == '/' ? name : dir.path + name;
+    const std::vector<std::string> paths = make_irregular_files(dir.path, ".nes");
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
         std::string error;
-        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(rom_install_from_file(path, error)); }, dir.path + "fifo.nes"))
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(rom_install_from_file(path, error)); }, paths[0]))
             << "the read waited on the FIFO";
         EXPECT_EQ(error, kRead.now());
     }

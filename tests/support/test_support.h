@@ -36,6 +36,10 @@ bool returns_promptly(const std::function<void()>& call, const std::string& fifo
 std::string write_waiting_program(const std::string& dir, const std::string& name, int seconds);
 // The pid the file at `path` holds; 0 when there is none.
 int read_pid(const std::string& path);
+// POSIX: what may stand in a file's place but is no regular file, made in `dir` under names that
+// end in `suffix`: a FIFO (first, for returns_promptly), a folder, a link to /dev/null, and
+// /proc/self/mem (a regular file whose first read fails). Empty when one could not be made.
+std::vector<std::string> make_irregular_files(const std::string& dir, const std::string& suffix);
 
 // Attaches a virtual SDL game controller with every standard button and axis and opens it.
 // `index` gets its device index (for SDL_JoystickDetachVirtual); null when SDL refuses.
