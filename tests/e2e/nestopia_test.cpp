@@ -35,6 +35,7 @@
 #include "launcher_support.h"
 #include "music/music.h"
 #include "video/gl.h"
+#include "wav_check.h"
 
 namespace fs = std::filesystem;
 
@@ -460,11 +461,6 @@ TEST(NestopiaLauncher, KeysPlayTheGameItsBatterySaveOutlivesARestartAndAReset) {
 
 // [SECTION] The title music
 
-uint32_t u32_at(const std::vector<uint8_t>& f, size_t off) {
-    return uint32_t(f[off]) | uint32_t(f[off + 1]) << 8 | uint32_t(f[off + 2]) << 16 | uint32_t(f[off + 3]) << 24;
-}
-uint16_t u16_at(const std::vector<uint8_t>& f, size_t off) { return uint16_t(f[off] | f[off + 1] << 8); }
-
 // The launcher beside Nestopia as the player's recorder child, after an installation: the file
 // it writes, with the embedded script's cut, carries the tune, and the menus load and play it.
 TEST(NestopiaRecorder, RecordsTheTitleMusicThatTheMenusPlay) {
@@ -485,21 +481,7 @@ TEST(NestopiaRecorder, RecordsTheTitleMusicThatTheMenusPlay) {
     ASSERT_EQ(recorder_process, nullptr) << "the recorder did not end";
     const std::vector<uint8_t> f = slurp(menu_music_path());
     ASSERT_EQ(f.size(), 5684000u);
-    const uint32_t data = 5683944;
-    EXPECT_EQ(std::memcmp(f.data(), "RIFF", 4), 0);
-    EXPECT_EQ(u32_at(f, 4), 48 + data);
-    EXPECT_EQ(std::memcmp(f.data() + 8, "WAVEfmt ", 8), 0);
-    EXPECT_EQ(u32_at(f, 16), 16u);
-    EXPECT_EQ(u16_at(f, 20), 1);
-    EXPECT_EQ(u16_at(f, 22), 2);
-    EXPECT_EQ(u32_at(f, 24), 48000u);  // Nestopia's rate
-    EXPECT_EQ(u32_at(f, 28), 192000u);
-    EXPECT_EQ(u16_at(f, 32), 4);
-    EXPECT_EQ(u16_at(f, 34), 16);
-    EXPECT_EQ(std::memcmp(f.data() + 36, "loop\x04\0\0\0", 8), 0);
-    EXPECT_EQ(u32_at(f, 44), 400069u);
-    EXPECT_EQ(std::memcmp(f.data() + 48, "data", 4), 0);
-    EXPECT_EQ(u32_at(f, 52), data);
+    expect_header(f, 48000, 400069, 5683944);  // Nestopia's rate; the embedded script's cut
     // The whole cut lies after the first Start press (frame 100): the intro and the loop both
     // carry the tune, not silence.
     const size_t loop_byte = 56 + size_t(400069) * 4;

@@ -21,6 +21,7 @@
 #include "app/paths.h"
 #include "music/music.h"
 #include "test_support.h"
+#include "wav_check.h"
 
 extern char** environ;
 
@@ -74,10 +75,6 @@ ChildRun run(const std::vector<std::string>& args, const std::vector<std::string
     return result;
 }
 
-uint32_t u32_at(const std::vector<uint8_t>& f, size_t off) {
-    return uint32_t(f[off]) | uint32_t(f[off + 1]) << 8 | uint32_t(f[off + 2]) << 16 | uint32_t(f[off + 3]) << 24;
-}
-uint16_t u16_at(const std::vector<uint8_t>& f, size_t off) { return uint16_t(f[off] | f[off + 1] << 8); }
 int16_t sample_at(const std::vector<uint8_t>& f, size_t frame, int ch) {
     return int16_t(u16_at(f, 56 + frame * 4 + size_t(ch) * 2));
 }
@@ -90,26 +87,6 @@ std::string script_json(int64_t start, int64_t loop_start, int64_t loop_end) {
 
 // Sample frames our core has delivered after `frames` video frames at `rate` (its documented count).
 int64_t core_frames_after(int64_t frames, double rate) { return int64_t(std::floor(double(frames) * rate / 60.0988)); }
-
-// The byte-exact header the recorder writes, from its three numbers.
-void expect_header(const std::vector<uint8_t>& f, uint32_t rate, uint32_t loop_frame, uint32_t data_bytes) {
-    ASSERT_EQ(f.size(), 56u + data_bytes);
-    EXPECT_EQ(std::memcmp(f.data(), "RIFF", 4), 0);
-    EXPECT_EQ(u32_at(f, 4), 48 + data_bytes);
-    EXPECT_EQ(std::memcmp(f.data() + 8, "WAVEfmt ", 8), 0);
-    EXPECT_EQ(u32_at(f, 16), 16u);
-    EXPECT_EQ(u16_at(f, 20), 1);
-    EXPECT_EQ(u16_at(f, 22), 2);
-    EXPECT_EQ(u32_at(f, 24), rate);
-    EXPECT_EQ(u32_at(f, 28), rate * 4);
-    EXPECT_EQ(u16_at(f, 32), 4);
-    EXPECT_EQ(u16_at(f, 34), 16);
-    EXPECT_EQ(std::memcmp(f.data() + 36, "loop", 4), 0);
-    EXPECT_EQ(u32_at(f, 40), 4u);
-    EXPECT_EQ(u32_at(f, 44), loop_frame);
-    EXPECT_EQ(std::memcmp(f.data() + 48, "data", 4), 0);
-    EXPECT_EQ(u32_at(f, 52), data_bytes);
-}
 
 // Checks a recording cut at (start, loop_start, loop_end) with fade n against `ref`, a recording of
 // the same core run whose data begins at capture frame 0 and is unfaded up to `ref_raw_end`.
