@@ -12,6 +12,12 @@ std::map<SDL_JoystickID, SDL_Joystick*> open_joysticks;
 
 namespace {
 
+// Keys and buttons already down when the game took over from the menus (the Enter or the A that
+// chose "Play" or "Continue"): each reaches the game only once released and pressed again.
+std::set<int32_t> held_off_keys;
+std::map<SDL_JoystickID, std::set<int32_t>> held_off_pad_buttons, held_off_joy_buttons;
+bool polled_running = false;  // the previous poll was for the running game
+
 constexpr int action_up = 0, action_down = 1, action_left = 2, action_right = 3;
 
 bool is_button_action(int action) { return action >= 4 && action <= 7; }
@@ -87,7 +93,32 @@ void on_device_removed(SDL_JoystickID id) {
     }
 }
 
+void on_button_up(std::map<SDL_JoystickID, std::set<int32_t>>& held_off, SDL_JoystickID id, int32_t button) {
+    auto device = held_off.find(id);
+    if (device != held_off.end()) device->second.erase(button);
+}
+
 // [SECTION] Pad mask
+
+bool is_held_off(const std::map<SDL_JoystickID, std::set<int32_t>>& held_off, SDL_JoystickID id, int32_t button) {
+    auto device = held_off.find(id);
+    return device != held_off.end() && device->second.count(button) != 0;
+}
+
+void hold_off_what_is_down() {
+    held_off_keys = held_scancodes;
+    held_off_pad_buttons.clear();
+    held_off_joy_buttons.clear();
+    for (const auto& gamepad : open_gamepads) {
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (SDL_GameControllerGetButton(gamepad.second, SDL_GameControllerButton(b)))
+                held_off_pad_buttons[gamepad.first].insert(b);
+    }
+    for (const auto& joystick : open_joysticks) {
+        for (int b = 0; b < SDL_JoystickNumButtons(joystick.second); ++b)
+            if (SDL_JoystickGetButton(joystick.second, b)) held_off_joy_buttons[joystick.first].insert(b);
+    }
+}
 
 uint16_t action_bit(int action) { return uint16_t(1u << action_retro_id(action)); }
 
@@ -107,19 +138,23 @@ bool gamepad_button_down(SDL_GameController* gamepad, int32_t button) {
     return SDL_GameControllerGetButton(gamepad, SDL_GameControllerButton(button)) != 0;
 }
 
-void add_gamepad(uint16_t& mask, SDL_GameController* gamepad) {
+void add_gamepad(uint16_t& mask, SDL_JoystickID id, SDL_GameController* gamepad) {
     for (int a = 0; a < action_count; ++a) {
-        if (gamepad_button_down(gamepad, pad_binding(a))) mask |= action_bit(a);
+        const int32_t button = pad_binding(a);
+        if (gamepad_button_down(gamepad, button) && !is_held_off(held_off_pad_buttons, id, button))
+            mask |= action_bit(a);
     }
     apply_stick(mask, SDL_GameControllerGetAxis(gamepad, SDL_CONTROLLER_AXIS_LEFTX),
                 SDL_GameControllerGetAxis(gamepad, SDL_CONTROLLER_AXIS_LEFTY));
 }
 
-void add_joystick(uint16_t& mask, SDL_Joystick* joystick) {
+void add_joystick(uint16_t& mask, SDL_JoystickID id, SDL_Joystick* joystick) {
     const int buttons = SDL_JoystickNumButtons(joystick);
     for (int a = 4; a < action_count; ++a) {
         const int64_t n = int64_t(joy_binding(a)) - 1;
-        if (n >= 0 && n < buttons && SDL_JoystickGetButton(joystick, int(n))) mask |= action_bit(a);
+        if (n >= 0 && n < buttons && SDL_JoystickGetButton(joystick, int(n)) &&
+            !is_held_off(held_off_joy_buttons, id, int32_t(n)))
+            mask |= action_bit(a);
     }
     if (SDL_JoystickNumHats(joystick) > 0) {
         const Uint8 hat = SDL_JoystickGetHat(joystick, 0);
@@ -149,28 +184,42 @@ void input_set_hints() {
 void input_handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) held_scancodes.clear();  // a capture continues
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {  // a capture continues
+            held_scancodes.clear();
+            held_off_keys.clear();
+        }
         break;
     case SDL_KEYDOWN: on_key_down(event.key); break;
-    case SDL_KEYUP: held_scancodes.erase(event.key.keysym.scancode); break;
+    case SDL_KEYUP:
+        held_scancodes.erase(event.key.keysym.scancode);
+        held_off_keys.erase(event.key.keysym.scancode);
+        break;
     case SDL_JOYBUTTONDOWN: on_joystick_button_down(event.jbutton); break;
+    case SDL_JOYBUTTONUP: on_button_up(held_off_joy_buttons, event.jbutton.which, event.jbutton.button); break;
+    case SDL_CONTROLLERBUTTONUP: on_button_up(held_off_pad_buttons, event.cbutton.which, event.cbutton.button); break;
     case SDL_JOYDEVICEADDED: on_device_added(event.jdevice.which); break;
     case SDL_CONTROLLERDEVICEADDED: on_device_added(event.cdevice.which); break;
     case SDL_JOYDEVICEREMOVED: on_device_removed(event.jdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: on_device_removed(event.cdevice.which); break;
     case SDL_CONTROLLERBUTTONDOWN: on_gamepad_button_down(event.cbutton); break;
-    default: break;  // releases, motion, focus gained and the rest
+    default: break;  // motion, focus gained and the rest
     }
 }
 
 uint16_t input_poll_pad_mask(bool running) {
-    if (!running || rebind.action >= 0) return 0;
+    if (!running || rebind.action >= 0) {
+        polled_running = false;
+        return 0;
+    }
+    if (!polled_running) hold_off_what_is_down();
+    polled_running = true;
     uint16_t mask = 0;
     for (int a = 0; a < action_count; ++a) {
-        if (held_scancodes.count(key_binding(a))) mask |= action_bit(a);
+        const int32_t key = key_binding(a);
+        if (held_scancodes.count(key) && !held_off_keys.count(key)) mask |= action_bit(a);
     }
-    for (const auto& gamepad : open_gamepads) add_gamepad(mask, gamepad.second);
-    for (const auto& joystick : open_joysticks) add_joystick(mask, joystick.second);
+    for (const auto& gamepad : open_gamepads) add_gamepad(mask, gamepad.first, gamepad.second);
+    for (const auto& joystick : open_joysticks) add_joystick(mask, joystick.first, joystick.second);
     cancel_opposites(mask, action_up, action_down);
     cancel_opposites(mask, action_left, action_right);
     return mask;

@@ -47,6 +47,7 @@ void InputTest::SetUp() {
     held_scancodes.clear();
     std::remove(config_path().c_str());
     pump();
+    input_poll_pad_mask(true);  // the game runs from the start of each case, nothing held
 }
 
 void InputTest::TearDown() {

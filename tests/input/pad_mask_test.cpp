@@ -1,4 +1,5 @@
 // The pad mask from held keys, gamepad buttons and sticks, joystick buttons, hats and axes.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,49 @@ TEST_F(PadMask, ZeroDuringACaptureOrWhenNotRunning) {
         EXPECT_EQ(input_poll_pad_mask(true), 0) << "controller capture " << controller;
         rebind_cancel();
     }
+    // What stayed down through it reaches the game once released and pressed again.
+    EXPECT_EQ(input_poll_pad_mask(true), 0);
+    push_key(SDL_SCANCODE_Z, false);
+    set_button(pad, SDL_CONTROLLER_BUTTON_START, false);
+    pump();
+    push_key(SDL_SCANCODE_Z, true);
+    set_button(pad, SDL_CONTROLLER_BUTTON_START, true);
+    pump();
     EXPECT_EQ(input_poll_pad_mask(true), b | start);
+}
+
+// The key or button that chose "Play" or "Continue" is still down when the game takes over: the
+// game sees it only after it was released and pressed again (the release and the press may both
+// come between two polls). What is pressed after the take-over counts at once.
+TEST_F(PadMask, InputsDownWhenTheGameTakesOverCountAfterTheirNextPress) {
+    const SDL_JoystickID pad = attach_gamepad("Pad");
+    const SDL_JoystickID joy = attach_joystick("Stick", 2, 12, 1);
+    pump();
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;  // holds or releases the input (pumped)
+        uint16_t bit;
+    };
+    const Case cases[] = {
+        {"key", [](bool down) { push_key(SDL_SCANCODE_RETURN, down); pump(); }, start},
+        {"gamepad button", [&](bool down) { set_button(pad, SDL_CONTROLLER_BUTTON_A, down); pump(); }, b},
+        {"joystick button", [&](bool down) { set_button(joy, 9, down); pump(); }, start},  // "start" = 10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(input_poll_pad_mask(false), 0);  // the menus
+        c.set(true);
+        EXPECT_EQ(input_poll_pad_mask(true), 0) << "the press that started the game reached it";
+        EXPECT_EQ(input_poll_pad_mask(true), 0);
+        c.set(false);
+        c.set(true);
+        EXPECT_EQ(input_poll_pad_mask(true), c.bit) << "the next press was lost";
+        c.set(false);
+        EXPECT_EQ(input_poll_pad_mask(true), 0);
+        c.set(true);
+        EXPECT_EQ(input_poll_pad_mask(true), c.bit);
+        c.set(false);
+    }
 }
 
 TEST_F(PadMask, StickThresholdsOnGamepadsAndJoysticks) {

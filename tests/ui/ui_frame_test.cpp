@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -372,6 +373,86 @@ TEST_F(MenuFrame, TheFirstEnterAfterTheGameOrACaptureCounts) {
     EXPECT_EQ(key_binding(0), SDL_SCANCODE_Q);
     key(SDL_SCANCODE_RETURN);
     EXPECT_TRUE(rebind_state(action, controller)) << "the first Enter on the field was lost";
+}
+
+// The key or button that chooses "Play" or "Continue" is still down when the game takes over: the
+// game must not take it for a press of its own (Enter is Start, the gamepad's A is the NES B), and
+// sees it once it was released and pressed again.
+TEST_F(MenuFrame, TheKeyOrButtonThatStartsTheGameIsNoPressInIt) {
+    start();
+    install_game();
+    app_state.screen = SCREEN_HOME;
+    int index = -1;
+    SDL_GameController* pad = open_virtual_gamepad(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
+    app_loop_begin();
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) loop_frame();
+    };
+    auto push_key = [&](SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto set_button = [&](SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
+        SDL_JoystickUpdate();
+    };
+    const uint16_t start_bit = 1u << 3, b_bit = 1u << 0;  // libretro ids of Start and B
+    struct Case {
+        const char* name;
+        std::function<void()> to_menu;  // shows the menu whose first entry the input chooses
+        std::function<void(bool)> hold;
+        uint16_t bit;
+    };
+    const Case cases[] = {
+        {"Enter on Play", [] {}, [&](bool down) { push_key(SDL_SCANCODE_RETURN, down); }, start_bit},
+        {"Enter on Continue",
+         [&] {
+             app_state.play.paused = true;
+             frames(3);
+             key(SDL_SCANCODE_DOWN);  // shows the focus, then back up to Continue
+             key(SDL_SCANCODE_UP);
+         },
+         [&](bool down) { push_key(SDL_SCANCODE_RETURN, down); }, start_bit},
+        {"gamepad A on Continue",
+         [&] {
+             app_state.play.paused = true;
+             frames(3);
+             for (SDL_GameControllerButton b : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_UP}) {
+                 set_button(b, true);
+                 frames(3);
+                 set_button(b, false);
+                 frames(3);
+             }
+         },
+         [&](bool down) { set_button(SDL_CONTROLLER_BUTTON_A, down); }, b_bit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.to_menu();
+        ASSERT_TRUE(app_state.screen != SCREEN_GAME || app_state.play.paused);
+        c.hold(true);
+        frames(4);
+        ASSERT_EQ(app_state.screen, SCREEN_GAME) << app_state.fatal_error;
+        ASSERT_FALSE(app_state.play.paused);
+        EXPECT_EQ(emu_pad_mask, 0) << "the game saw the press that started it";
+        c.hold(false);
+        frames(2);
+        c.hold(true);
+        frames(2);
+        EXPECT_EQ(emu_pad_mask, c.bit) << "the next press did not reach the game";
+        c.hold(false);
+        frames(2);
+        EXPECT_EQ(emu_pad_mask, 0);
+    }
+    SDL_GameControllerClose(pad);
+    SDL_JoystickDetachVirtual(index);
 }
 
 // Dear ImGui's SDL back end reads the first gamepad itself in every frame: the press that ends a
