@@ -20,9 +20,12 @@
 #include <SDL.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 //-----------------------------------------------------------------------------
 // [SECTION] State
@@ -35,7 +38,17 @@ float pause_menu_height = 400.0f;
 namespace {
 
 bool start_was_down = false;  // a gamepad's Start as seen in the previous frame
-bool pad_nav_held_off = false;  // the gamepad is kept out of the navigation (see ui_draw)
+bool capturing_before = false;  // a binding capture was under way in the previous frame
+// The navigation buttons (pad, button) that were down when the last capture ended; the gamepad
+// stays out of the navigation until each was released (see ui_draw).
+std::vector<std::pair<SDL_JoystickID, int>> nav_buttons_held;
+
+// The buttons Dear ImGui's SDL back end reads for its navigation.
+const SDL_GameControllerButton nav_buttons[] = {
+    SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,         SDL_CONTROLLER_BUTTON_DPAD_LEFT,  SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,   SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
 
 const char* tr(const char* pt, const char* en) { return lang_is_portuguese() ? pt : en; }
 ImU32 col(const ImVec4& c) { return ImGui::GetColorU32(c); }
@@ -81,14 +94,21 @@ bool gamepad_start_pressed() {
     return pressed;
 }
 
-// Any button held on any open gamepad.
-bool gamepad_button_down() {
+// The navigation buttons held on the open gamepads.
+std::vector<std::pair<SDL_JoystickID, int>> nav_buttons_down() {
+    std::vector<std::pair<SDL_JoystickID, int>> down;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
-        for (int b = 0; pad && b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-            if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b)) return true;
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+        for (SDL_GameControllerButton b : nav_buttons)
+            if (pad && SDL_GameControllerGetButton(pad, b)) down.emplace_back(id, b);
     }
-    return false;
+    return down;
+}
+
+bool pad_button_down(const std::pair<SDL_JoystickID, int>& button) {
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(button.first);
+    return pad && SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)button.second);
 }
 
 bool window_fullscreen() {
@@ -268,17 +288,19 @@ void ui_draw(int32_t /*width*/, int32_t /*height*/) {
         io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
     }
     // Dear ImGui's SDL back end reads the first gamepad itself in its NewFrame, whatever events it
-    // is kept from: while a binding capture waits, and then until every button is released, the
-    // gamepad stays out of the navigation, so the press that binds does not also activate the
-    // field again and start another capture.
+    // is kept from: while a binding capture waits, and then until the navigation buttons down when
+    // it ended are released, the gamepad stays out of the navigation, so the press that binds
+    // does not also activate the field again and start another capture. A button that the
+    // navigation does not read (a pad may report one held all the time) is not waited for.
     int32_t capture_action = -1;
     bool capture_controller = false;
-    if (rebind_state(capture_action, capture_controller)) {
-        pad_nav_held_off = true;
-    } else if (pad_nav_held_off && !gamepad_button_down()) {
-        pad_nav_held_off = false;
-    }
-    if (pad_nav_held_off) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
+    const bool capturing = rebind_state(capture_action, capture_controller);
+    if (capturing_before && !capturing) nav_buttons_held = nav_buttons_down();
+    capturing_before = capturing;
+    nav_buttons_held.erase(std::remove_if(nav_buttons_held.begin(), nav_buttons_held.end(),
+                                          [](const std::pair<SDL_JoystickID, int>& b) { return !pad_button_down(b); }),
+                           nav_buttons_held.end());
+    if (capturing || !nav_buttons_held.empty()) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
     bool start_pressed = gamepad_start_pressed();
 
     ImVec2 size = ImGui::GetMainViewport()->Size;

@@ -497,6 +497,54 @@ TEST_F(MenuFrame, GamepadAAndBInControlsBindWhatThePlayerMeans) {
     SDL_JoystickDetachVirtual(index);
 }
 
+// After a capture the gamepad is kept out of the navigation only until the buttons down when the
+// capture ended are released, not while some other button is held: a pad may report one (here its
+// misc button) held all the time.
+TEST_F(MenuFrame, AfterACaptureThePadNavigatesAgainOnceTheBindingButtonIsReleased) {
+    start();
+    app_state.screen = SCREEN_HOME;
+    app_state.panel = PANEL_CONTROLS;
+    int index = -1;
+    SDL_GameController* pad = open_virtual_gamepad(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
+    app_loop_begin();
+    auto set_button = [&](SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
+        for (int i = 0; i < 3; ++i) loop_frame();
+    };
+    auto pad_navigates = [] { return (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0; };
+    for (int i = 0; i < 3; ++i) loop_frame();
+    set_button(SDL_CONTROLLER_BUTTON_MISC1, true);  // held to the end
+    ASSERT_TRUE(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_MISC1));
+    // From Done down to the keyboard field of the NES B button, then right to its controller field.
+    for (SDL_GameControllerButton b : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                       SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                       SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}) {
+        set_button(b, true);
+        set_button(b, false);
+    }
+    int32_t action = -1;
+    bool controller = false;
+    set_button(SDL_CONTROLLER_BUTTON_A, true);
+    set_button(SDL_CONTROLLER_BUTTON_A, false);
+    ASSERT_TRUE(rebind_state(action, controller)) << "A started no capture";
+    ASSERT_EQ(action, 4);
+    set_button(SDL_CONTROLLER_BUTTON_Y, true);  // binds the NES B button to Y
+    EXPECT_FALSE(rebind_state(action, controller));
+    EXPECT_EQ(pad_binding(4), SDL_CONTROLLER_BUTTON_Y);
+    EXPECT_FALSE(pad_navigates()) << "the binding press, still down, reaches the navigation";
+    set_button(SDL_CONTROLLER_BUTTON_Y, false);
+    EXPECT_TRUE(pad_navigates()) << "the held misc button keeps the pad out of the navigation";
+    const ImGuiID field = GImGui->NavId;
+    set_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    set_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    EXPECT_NE(GImGui->NavId, field) << "the D-pad does not move the focus";
+    EXPECT_FALSE(rebind_state(action, controller));
+    SDL_GameControllerClose(pad);
+    SDL_JoystickDetachVirtual(index);
+}
+
 TEST_F(MenuFrame, VolumeGainFollowsTheDragAndTheSettingsAreSavedOnRelease) {
     start();
     install_game();
