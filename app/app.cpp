@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -133,6 +134,47 @@ bool is_input_kind(Uint32 type) {
            type == SDL_CONTROLLERBUTTONDOWN || type == SDL_CONTROLLERBUTTONUP;
 }
 
+// Dear ImGui 1.86 has no input queue: it reads whether a key is down once per frame, so a key
+// pressed and released before its next frame would never count as pressed. Each key changes at
+// most once per frame there; a later change of the same key (the release of a quick tap) waits for
+// the next frame, and so does every key event after it, so that they keep their order.
+struct ImGuiKeyQueue {
+    std::set<SDL_Scancode> changed;  // keys Dear ImGui saw change since its last frame began
+    std::vector<SDL_Event> waiting;  // key events held back for a later frame, in arrival order
+    bool frame_begun = false;        // a frame has begun since `changed` was last cleared
+};
+ImGuiKeyQueue imgui_keys;
+
+void key_to_imgui(const SDL_Event& e) {
+    const SDL_Scancode code = e.key.keysym.scancode;
+    const bool change = e.key.repeat == 0;  // a repeat leaves the key down
+    if (!imgui_keys.waiting.empty() || (change && imgui_keys.changed.count(code))) {
+        imgui_keys.waiting.push_back(e);
+        return;
+    }
+    if (change) imgui_keys.changed.insert(code);
+    SDL_Event copy = e;
+    ImGui_ImplSDL2_ProcessEvent(&copy);
+}
+
+// Called before the first event after a frame of Dear ImGui began (and before the next frame).
+void imgui_keys_next_frame() {
+    if (!imgui_keys.frame_begun) return;
+    imgui_keys.frame_begun = false;
+    imgui_keys.changed.clear();
+    std::vector<SDL_Event> waiting;
+    waiting.swap(imgui_keys.waiting);
+    for (const SDL_Event& e : waiting) key_to_imgui(e);
+}
+
+void to_imgui(SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        key_to_imgui(e);
+    } else {
+        ImGui_ImplSDL2_ProcessEvent(&e);
+    }
+}
+
 }  // namespace
 
 void app_loop_begin() {
@@ -219,7 +261,7 @@ void route_event(SDL_Event& e) {
     const bool input_kind = is_input_kind(e.type);
     // Key releases always reach Dear ImGui's key state: a key pressed before the game ran or a
     // capture began would stay down there, and its next press would not count.
-    if (e.type == SDL_KEYUP || !(input_kind && (capture || is_running()))) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_KEYUP || !(input_kind && (capture || is_running()))) to_imgui(e);
     if (input_kind && capture) {
         input_handle_event(e);
         return;
@@ -231,6 +273,7 @@ void route_event(SDL_Event& e) {
 }  // namespace
 
 void app_handle_event(SDL_Event& event) {
+    imgui_keys_next_frame();
     route_event(event);
     if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
         SDL_free(event.drop.file);
@@ -280,6 +323,8 @@ bool step_frames() {
 }  // namespace
 
 bool app_update(int iteration) {
+    imgui_keys_next_frame();
+    imgui_keys.frame_begun = true;  // Dear ImGui's frame of this iteration follows
     if (input_take_menu_request()) {
         if (!app_state.fatal_error.empty()) {
             app_state.fatal_error.clear();  // closes the error popup

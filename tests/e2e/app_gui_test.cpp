@@ -218,6 +218,7 @@ TEST_F(AppLoop, InputBypassesDearImGuiDuringACaptureAndWhileRunningButReleasesDo
             app_state.screen = SCREEN_HOME;
         }
         if (c.capture) rebind_begin(4, false);
+        app_update(i);  // each case in a frame of its own: a key changes at most once per frame there
         std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
         io.InputQueueCharacters.resize(0);
         io.AppFocusLost = false;

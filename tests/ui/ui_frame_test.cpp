@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/app_state.h"
@@ -373,6 +374,50 @@ TEST_F(MenuFrame, TheFirstEnterAfterTheGameOrACaptureCounts) {
     EXPECT_EQ(key_binding(0), SDL_SCANCODE_Q);
     key(SDL_SCANCODE_RETURN);
     EXPECT_TRUE(rebind_state(action, controller)) << "the first Enter on the field was lost";
+}
+
+// A key pressed and released before the menus' next frame (a quick tap) still counts as one press:
+// each tap here comes whole into one iteration, through SDL's event queue and the loop's rules.
+TEST_F(MenuFrame, AKeyTappedWithinOneFrameCountsOnce) {
+    start();
+    install_game();
+    app_state.screen = SCREEN_HOME;
+    app_loop_begin();
+    auto tap = [&](SDL_Scancode code) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.windowID = SDL_GetWindowID(window);
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        loop_frame();
+    };
+    for (int i = 0; i < 3; ++i) loop_frame();
+    struct Case {
+        const char* name;
+        std::vector<SDL_Scancode> taps;  // one per iteration, from home with the focus on the first entry
+        Screen screen;
+        Panel panel;
+    };
+    const Case cases[] = {
+        {"Enter plays", {SDL_SCANCODE_RETURN}, SCREEN_GAME, PANEL_NONE},
+        {"Escape, then Main menu", {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                                    SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN},
+         SCREEN_HOME, PANEL_NONE},
+        // Continue, Reset, Controls: two taps in two iterations in a row move the focus twice.
+        {"Down twice, then Controls", {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN}, SCREEN_HOME,
+         PANEL_CONTROLS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SDL_Scancode k : c.taps) tap(k);
+        for (int i = 0; i < 2 * (int)c.taps.size(); ++i) loop_frame();  // a tap a frame: the releases wait
+        EXPECT_EQ(app_state.screen, c.screen) << app_state.fatal_error;
+        EXPECT_EQ(app_state.panel, c.panel);
+    }
 }
 
 // The key or button that chooses "Play" or "Continue" is still down when the game takes over: the

@@ -152,6 +152,34 @@ TEST_P(EnterKeys, WithTheCursorHiddenEnterStartsTheGameAndEscapePauses) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, EnterKeys, ::testing::Values("Return", "KP_Enter"));
 
+// Presses whose release follows at once, as a quick tap or click sends them: each lands whole in
+// one frame of the menus, and each still counts.
+TEST(MenusLive, QuickTapsAndClicksCountOnce) {
+    LiveLauncher l;
+    ASSERT_TRUE(l.ok());
+    auto rows = home_entries(l.shot_when(on_home));
+    ASSERT_EQ(rows.size(), 4u);
+    auto tap = [&](const char* keysym) {
+        l.xdotool(std::string("key --delay 0 ") + keysym);
+        sleep_ms(150);
+    };
+    l.move(W / 2, (rows[1].first + rows[1].second) / 2);
+    l.xdotool("click 1");
+    EXPECT_TRUE(panel_open(l.shot_when(panel_open, 5000))) << "the click on Controls was lost";
+    tap("Escape");
+    ASSERT_FALSE(panel_open(l.fresh_shot()));
+    tap("Return");
+    EXPECT_TRUE(hint_shown(l.shot_when(hint_shown, 5000))) << "the tap of Enter did not play";
+    tap("Escape");
+    ASSERT_TRUE(pause_title_shown(l.fresh_shot()));
+    // Continue, Controls, Video and sound, Full screen, Reset, Main menu.
+    for (int i = 0; i < 5; ++i) tap("Down");
+    tap("Return");
+    // Home once a game was started: Continue, Reset, Controls, Video and sound, Quit.
+    auto started_home = [](const Shot& s) { return home_entries(s).size() == 5u; };
+    EXPECT_TRUE(started_home(l.shot_when(started_home, 5000))) << "a tap on the pause menu was lost";
+}
+
 TEST(MenusLive, RebindByClickAndKeyThenRestoreDefaultsAndClickOutside) {
     LiveLauncher l("3:controls");
     ASSERT_TRUE(l.ok());
