@@ -265,9 +265,8 @@ void ui_settings_panel() {
     ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, app_state.screen == SCREEN_GAME ? 0.25f : 0.55f));
 
     if (!ImGui::BeginPopupModal("##panel", nullptr,
-                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
-                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
-                                    ImGuiWindowFlags_NoSavedSettings)) {
+                                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
         if (app_state.panel != PANEL_NONE) last_panel = PANEL_NONE;
         ImGui::PopStyleColor();
         return;

@@ -63,11 +63,16 @@ const ImVec4 link_blue(0.55f, 0.65f, 1.0f, 1.0f);
 
 SDL_Window* the_window() { return main_window ? main_window : SDL_GL_GetCurrentWindow(); }
 
+// The window size (window coordinates) in which every screen's whole content shows at scale 1:
+// the settings panel's width and its margins, the first-run card's height with an error line.
+const float kFitWidth = 690.0f, kFitHeight = 800.0f;
+
 // The display scale of the window's display divided by its pixel density (SDL 2: the display's
-// content scale, and drawable width / window width), never below 1.
+// content scale, and drawable width / window width), bounded so that the layout fits the window,
+// and never below 1 (a window too small even for scale 1 scrolls).
 float compute_ui_scale() {
     SDL_Window* win = the_window();
-    float content = 0.0f, density = 0.0f;
+    float content = 0.0f, density = 0.0f, fit = FLT_MAX;
     if (win) {
         int display = SDL_GetWindowDisplayIndex(win);
         if (display >= 0) content = display_content_scale(display);
@@ -75,9 +80,11 @@ float compute_ui_scale() {
         SDL_GetWindowSize(win, &ww, &wh);
         SDL_GL_GetDrawableSize(win, &dw, &dh);
         if (ww > 0) density = (float)dw / (float)ww;
+        if (ww > 0 && wh > 0) fit = ImMin((float)ww / kFitWidth, (float)wh / kFitHeight);
     }
     float d = content * density;  // SDL 3's window display scale
     if (density >= 1.0f) d = d / density;
+    d = ImMin(d, fit);
     return d > 1.0f ? d : 1.0f;  // a NaN also gives 1
 }
 

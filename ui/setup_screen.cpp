@@ -85,6 +85,7 @@ void dashed_outline(ImDrawList* dl, ImVec2 p, float a, float height, float s) {
 }
 
 Box card_box, rom_box;
+std::string error_in_view;  // the error line the card last scrolled to
 
 }  // namespace
 
@@ -159,8 +160,13 @@ void ui_setup_screen() {
                     "app. A ROM fica só neste computador.",
                     "Accepts .nes with or without header, or .zip. You can also drop the ROM on the app icon. "
                     "The ROM stays on this computer."));
-    if (!app_state.install_error.empty())
+    if (!app_state.install_error.empty()) {
         text_wrapped(body_font, 13 * s, ui_rose, app_state.install_error.c_str());
+        // On a window too short for the card, a new error line (the card's last) is scrolled to:
+        // the window's end, clamped by Dear ImGui (which takes FLT_MAX itself for "no target").
+        if (app_state.install_error != error_in_view) ImGui::SetScrollY(1e9f);
+    }
+    error_in_view = app_state.install_error;
     box_end(card_box, ImVec4(0.035f, 0.03f, 0.045f, 0.95f), 14 * s);
     ImGui::PopID();
 

@@ -166,6 +166,8 @@ TEST_P(MenuScale, StyleSizesAndFontsFollowTheScaleAndAreBuiltOnce) {
     use_display(c.screen, c.dpi, c.xresources);
     start();
     EXPECT_EQ(ui_font_atlas_builds(), 1) << "ui_init builds the atlas once";
+    // The launcher's window at this scale (the screen is tall enough for it): its layout fits.
+    SDL_SetWindowSize(window, (int)(980 * c.scale), (int)(800 * c.scale));
     app_state.screen = SCREEN_FIRST_RUN;
     for (int i = 0; i < 4; ++i) frame();
     EXPECT_NEAR(ui_scale, c.scale, 0.001f);
@@ -211,6 +213,107 @@ INSTANTIATE_TEST_SUITE_P(Displays, MenuScale,
                          ::testing::Values(ScaleCase{"x1", "1280x1024x24", 192, "", 1.0f},
                                            ScaleCase{"x2", "2880x2880x24", 96, "Xft.dpi: 192", 2.0f}),
                          [](const ::testing::TestParamInfo<ScaleCase>& p) { return p.param.name; });
+
+// On common desktops every screen shows its whole content at every window size the launcher picks,
+// from the size it opens with down to its minimum, and full screen: the UI scale is bounded so that
+// the layout fits (never below 1), and where even scale 1 does not, the screen scrolls with a
+// visible scrollbar; an error line that appears is scrolled into view.
+struct FitCase {
+    const char* name;
+    const char* screen;
+    const char* xresources;
+};
+
+class MenuFit : public MenuFrame, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(MenuFit, EveryScreenShowsItsWholeContentAtEveryWindowSizeTheLauncherPicks) {
+    const FitCase c = GetParam();
+    use_display(c.screen, 96, c.xresources);
+    start();
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    SDL_Rect usable{};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const WindowSize picked = app_window_size(display_content_scale(0), mode.h, usable.w, usable.h);
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{picked.width, picked.height},
+                          {(picked.width + picked.min_width) / 2, (picked.height + picked.min_height) / 2},
+                          {picked.min_width, picked.min_height},
+                          {picked.min_width, picked.height},
+                          {picked.width, picked.min_height},
+                          {mode.w, mode.h}};  // full screen
+    const std::string bad = pref_path() + "wrong.nes";
+    spit(bad, std::string(4096, 'x'));
+    struct State {
+        const char* name;
+        std::function<void()> set;
+    };
+    const State states[] = {
+        {"first-run card with an error",
+         [&] {
+             app_state = AppState();
+             frame();  // the card without an error line; then a wrong file offered
+             ui_take_rom_path(bad.c_str());
+         }},
+        {"home", [&] { app_state = AppState(); app_state.screen = SCREEN_HOME; install_game(); }},
+        {"Controls", [] { app_state.panel = PANEL_CONTROLS; }},
+        {"Video and sound", [] { app_state.panel = PANEL_VIDEO_SOUND; }},
+        {"error box", [] {
+             app_state.panel = PANEL_NONE;
+             app_state.fatal_error = "The game could not be started: its file is missing or damaged, and the "
+                                     "emulator library next to the program did not load it.";
+         }},
+        {"pause", [] {
+             app_state.fatal_error.clear();
+             ui_play();
+             app_state.play.paused = true;
+         }},
+        {"reset confirmation", [] { app_state.play.reset_confirm = true; }},
+        {"home after a game", [] {
+             app_state.play.reset_confirm = false;
+             app_state.play.paused = false;
+             app_state.screen = SCREEN_HOME;
+         }},
+    };
+    const char* windows[] = {"##setup", "##home", "##pause", "##panel", "##reset", "##fatal"};
+    for (const Size& size : sizes) {
+        SDL_SetWindowSize(window, size.w, size.h);
+        for (const State& state : states) {
+            SCOPED_TRACE(testing::Message() << size.w << " x " << size.h << ", " << state.name);
+            state.set();
+            for (int i = 0; i < 4; ++i) frame();
+            ASSERT_TRUE(app_state.fatal_error.empty() || std::strcmp(state.name, "error box") == 0)
+                << app_state.fatal_error;
+            EXPECT_GE(ui_scale, 1.0f);
+            int shown = 0;
+            for (const char* name : windows) {
+                ImGuiWindow* w = ImGui::FindWindowByName(name);
+                if (w == nullptr || !w->Active) continue;
+                ++shown;
+                SCOPED_TRACE(name);
+                EXPECT_LE(w->ScrollMax.x, 0.5f) << "cut off at the right";
+                EXPECT_GE(w->Pos.y, -0.5f);
+                EXPECT_LE(w->Pos.y + w->Size.y, size.h + 0.5f) << "below the window";
+                if (w->ScrollMax.y > 0.5f) {
+                    EXPECT_TRUE(w->ScrollbarY) << "cut off without a scrollbar";
+                    EXPECT_EQ(ui_scale, 1.0f) << "scrolls at a scale that could be lowered";
+                }
+                if (std::strcmp(name, "##setup") == 0) {
+                    EXPECT_EQ(w->Scroll.y, w->ScrollMax.y) << "the error line is not in view";
+                }
+            }
+            EXPECT_GE(shown, 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, MenuFit,
+                         ::testing::Values(FitCase{"d1280x720", "1280x720x24", ""},
+                                           FitCase{"d1024x768x2", "1024x768x24", "Xft.dpi: 192"},
+                                           FitCase{"d1920x1080x1_5", "1920x1080x24", "Xft.dpi: 144"}),
+                         [](const ::testing::TestParamInfo<FitCase>& p) { return p.param.name; });
 
 // The desktop's content scale, read from the X server's resource database and the environment.
 TEST(ContentScale, XftDpiThenGdkScaleThenOne) {

@@ -425,6 +425,44 @@ TEST(ScreensScale, WindowAndMinimumSizeFitASmallScreen) {
     }
 }
 
+// Common small desktops show every screen whole: at scale 2 on 1024 x 768 home is laid out at the
+// scale that fits its window, all of it above the footer; on 1280 x 720 the first-run card, taller
+// than its window, scrolls, with a scrollbar, to the error line of a refused file.
+TEST(ScreensScale, SmallDesktopsShowTheWholeScreen) {
+    {
+        SCOPED_TRACE("home, 1024 x 768 at scale 2");
+        LiveLauncher l("", {}, {}, true, "1024x768x24", 0, "Xft.dpi: 192");
+        ASSERT_TRUE(l.ok());
+        Shot s = l.shot_when([](const Shot& shot) { return shot.width == 842; });
+        ASSERT_EQ(s.height, 688);
+        // The entries' text: cream or rose rows in the middle band under the logo (at most 470 wide).
+        auto rows = text_rows(s, s.width / 2 - 120, s.width / 2 + 120, 300, s.height,
+                              [](const uint8_t* p) { return near_colour(p, cream, 14) || near_colour(p, rose, 14); }, 6);
+        EXPECT_GE(rows.size(), 4u) << "Play, Controls, Video and sound, Quit";
+        if (!rows.empty()) {
+            EXPECT_LT(rows.back().second, s.height - 34) << "the last entry runs into the footer or off the window";
+        }
+    }
+    {
+        SCOPED_TRACE("first-run card with an error, 1280 x 720");
+        LauncherHome files;
+        const std::string bad = files.dir.path + "wrong.nes";
+        spit(bad, std::string(4096, 'x'));
+        LiveLauncher l("", {bad}, {}, false, "1280x720x24");
+        ASSERT_TRUE(l.ok());
+        auto error_rows = [](const Shot& shot) {
+            return text_rows(shot, 0, shot.width - 20, 0, shot.height, is_colour(rose, 16), 3);
+        };
+        Shot s = l.shot_when([&](const Shot& shot) { return shot.width == 784 && error_rows(shot).size() >= 2; });
+        ASSERT_EQ(s.height, 640);
+        auto rose_rows = error_rows(s);
+        ASSERT_GE(rose_rows.size(), 2u) << "the rose error line (under the rose REQUIRED ROM label) is not shown";
+        EXPECT_LE(rose_rows.back().second, s.height);
+        // Dear ImGui's scrollbar grab, grey, along the right edge.
+        EXPECT_FALSE(column_runs(s, s.width - 5, 0, s.height, grey_between(70, 90), 40).empty()) << "no scrollbar";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lang, Screens, ::testing::ValuesIn(langs),
                          [](const ::testing::TestParamInfo<Lang>& p) { return std::string(p.param.name); });
 
