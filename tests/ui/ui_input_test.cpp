@@ -180,6 +180,44 @@ TEST(MenusLive, QuickTapsAndClicksCountOnce) {
     EXPECT_TRUE(started_home(l.shot_when(started_home, 5000))) << "a tap on the pause menu was lost";
 }
 
+// Debian's Nestopia playing the stand-in game, whose Start box (the fourth under the picture)
+// turns green while the game sees Start held: the Enter that chooses "Play" or "Continue", still
+// held when the game shows, is no Start press in it; pressed again, it is.
+bool start_box(const Shot& s, bool green) {
+    const uint8_t* p = game_pixel(s, 112, 176);
+    if (green) return p[1] > 150 && p[1] > p[0] + 60 && p[1] > p[2] + 60;
+    return p[1] > 90 && std::abs(p[0] - p[1]) < 24 && std::abs(p[2] - p[1]) < 24;  // grey
+}
+
+TEST(MenusLive, WithNestopiaTheEnterThatPlaysOrContinuesIsNoStartInTheGame) {
+    if (!file_exists(VIGIL_DEBIAN_NESTOPIA)) GTEST_SKIP() << "Debian's Nestopia core is not installed";
+    LiveLauncher l("", {}, {}, true, "1280x1024x24", 0, "", VIGIL_NESTOPIA_LAUNCHER);
+    ASSERT_TRUE(l.ok());
+    ASSERT_TRUE(on_home(l.shot_when(on_home)));
+    auto shown = [](const Shot& s) { return start_box(s, false) || start_box(s, true); };
+    for (const char* entry : {"Play", "Continue"}) {
+        SCOPED_TRACE(entry);
+        if (std::string(entry) == "Continue") {
+            l.key("Escape");
+            ASSERT_TRUE(pause_title_shown(l.fresh_shot()));
+            l.key("Down");  // shows the focus, then back up to Continue
+            l.key("Up");
+        }
+        l.xdotool("keydown Return");
+        Shot game = l.shot_when(shown);
+        ASSERT_TRUE(shown(game)) << "the game did not show";
+        EXPECT_FALSE(start_box(game, true)) << "the game saw Start held";
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(start_box(l.next_shot(), true)) << "the game saw Start held";
+        l.xdotool("keyup Return");
+        sleep_ms(150);
+        l.xdotool("keydown Return");
+        EXPECT_TRUE(start_box(l.shot_when([](const Shot& s) { return start_box(s, true); }, 5000), true))
+            << "Enter pressed again is no Start";
+        l.xdotool("keyup Return");
+        EXPECT_TRUE(start_box(l.shot_when([](const Shot& s) { return start_box(s, false); }, 5000), false));
+    }
+}
+
 TEST(MenusLive, RebindByClickAndKeyThenRestoreDefaultsAndClickOutside) {
     LiveLauncher l("3:controls");
     ASSERT_TRUE(l.ok());

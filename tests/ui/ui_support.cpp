@@ -174,7 +174,8 @@ std::string run_on_display(const std::string& display, const std::string& comman
 
 LiveLauncher::LiveLauncher(const std::string& script, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env, bool installed,
-                           const std::string& screen, int dpi, const std::string& xresources)
+                           const std::string& screen, int dpi, const std::string& xresources,
+                           const std::string& exe)
     : display(screen, dpi, xresources) {
     if (!display.ok()) {
         ADD_FAILURE() << "no X server";
@@ -190,6 +191,7 @@ LiveLauncher::LiveLauncher(const std::string& script, const std::vector<std::str
     }
     s += ";" + std::to_string(last_iteration + 1) + ":quit";
     LauncherRun run = home.run(s, args);
+    run.exe = exe;
     run.env["DISPLAY"] = display.name;
     for (const auto& kv : env) run.env[kv.first] = kv.second;
     pid = launcher_spawn(run);

@@ -67,9 +67,11 @@ std::string run_on_display(const std::string& display, const std::string& comman
 class LiveLauncher {
 public:
     // `script` is added to the periodic shots; env entries are set on top of the test-mode run.
+    // `exe`: another build of the launcher (empty: the one beside our core).
     LiveLauncher(const std::string& script = "", const std::vector<std::string>& args = {},
                  const std::map<std::string, std::string>& env = {}, bool installed = true,
-                 const std::string& screen = "1280x1024x24", int dpi = 0, const std::string& xresources = "");
+                 const std::string& screen = "1280x1024x24", int dpi = 0, const std::string& xresources = "",
+                 const std::string& exe = "");
     ~LiveLauncher();
     bool ok() const { return pid > 0 && !window.empty(); }
 
