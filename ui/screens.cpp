@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -84,7 +85,8 @@ float compute_ui_scale() {
     }
     float d = content * density;  // SDL 3's window display scale
     if (density >= 1.0f) d = d / density;
-    d = ImMin(d, fit);
+    // In steps of 1/20 below the fit, so that resizing the window rebuilds the fonts only now and then.
+    if (fit < d) d = std::floor(fit * 20.0f) / 20.0f;
     return d > 1.0f ? d : 1.0f;  // a NaN also gives 1
 }
 
