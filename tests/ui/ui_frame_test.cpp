@@ -70,6 +70,10 @@ protected:
     }
 
     void TearDown() override {
+        if (virtual_pad != nullptr) {
+            SDL_GameControllerClose(virtual_pad);
+            SDL_JoystickDetachVirtual(pad_index);
+        }
         if (!started) return;
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -94,16 +98,42 @@ protected:
         app_update(iteration++);
         draw(nullptr, false);
     }
+    // A virtual gamepad, open until the case ends.
+    SDL_GameController* open_pad() {
+        virtual_pad = open_virtual_gamepad(pad_index);
+        EXPECT_NE(virtual_pad, nullptr) << SDL_GetError();
+        return virtual_pad;
+    }
+    // Holds or releases a button of a virtual gamepad and lets three iterations see it.
+    void pad_button(SDL_GameController* pad, SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(SDL_GameControllerGetJoystick(pad), b, down ? 1 : 0);
+        for (int i = 0; i < 3; ++i) loop_frame();
+    }
+    void pad_press(SDL_GameController* pad, SDL_GameControllerButton b) {
+        pad_button(pad, b, true);
+        pad_button(pad, b, false);
+    }
+    // On the Controls page: from Done down to the keyboard field of the NES B button, then right to
+    // its controller field.
+    void pad_to_b_controller_field(SDL_GameController* pad) {
+        for (int i = 0; i < 5; ++i) pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    }
+
+    // A key's press or release, into SDL's event queue.
+    void push_key(SDL_Scancode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
     // A key pressed and released in two iterations, through SDL's event queue.
     void key(SDL_Scancode code) {
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.windowID = SDL_GetWindowID(window);
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = code;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        for (bool down : {true, false}) {
+            push_key(code, down);
             loop_frame();
         }
     }
@@ -149,6 +179,8 @@ protected:
     SDL_GLContext context = nullptr;
     bool started = false;
     int iteration = 0;
+    SDL_GameController* virtual_pad = nullptr;  // open_pad()
+    int pad_index = -1;
 };
 
 struct ScaleCase {
@@ -487,15 +519,8 @@ TEST_F(MenuFrame, AKeyTappedWithinOneFrameCountsOnce) {
     app_state.screen = SCREEN_HOME;
     app_loop_begin();
     auto tap = [&](SDL_Scancode code) {
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.windowID = SDL_GetWindowID(window);
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.scancode = code;
-            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-            ASSERT_EQ(SDL_PushEvent(&e), 1);
-        }
+        push_key(code, true);
+        push_key(code, false);
         loop_frame();
     };
     for (int i = 0; i < 3; ++i) loop_frame();
@@ -530,22 +555,12 @@ TEST_F(MenuFrame, TheKeyOrButtonThatStartsTheGameIsNoPressInIt) {
     start();
     install_game();
     app_state.screen = SCREEN_HOME;
-    int index = -1;
-    SDL_GameController* pad = open_virtual_gamepad(index);
-    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    SDL_GameController* pad = open_pad();
+    ASSERT_NE(pad, nullptr);
     SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
     app_loop_begin();
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) loop_frame();
-    };
-    auto push_key = [&](SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(window);
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
     };
     auto set_button = [&](SDL_GameControllerButton b, bool down) {
         SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
@@ -599,8 +614,6 @@ TEST_F(MenuFrame, TheKeyOrButtonThatStartsTheGameIsNoPressInIt) {
         frames(2);
         EXPECT_EQ(emu_pad_mask, 0);
     }
-    SDL_GameControllerClose(pad);
-    SDL_JoystickDetachVirtual(index);
 }
 
 // Dear ImGui's SDL back end reads the first gamepad itself in every frame: the press that ends a
@@ -612,18 +625,10 @@ TEST_F(MenuFrame, GamepadAAndBInControlsBindWhatThePlayerMeans) {
     int index = -1;
     SDL_GameController* pad = open_virtual_gamepad(index);
     ASSERT_NE(pad, nullptr) << SDL_GetError();
-    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
     app_loop_begin();
-    auto press = [&](SDL_GameControllerButton b) {
-        for (int down : {1, 0}) {
-            SDL_JoystickSetVirtualButton(joy, b, down);
-            for (int i = 0; i < 3; ++i) loop_frame();
-        }
-    };
+    auto press = [&](SDL_GameControllerButton b) { pad_press(pad, b); };
     for (int i = 0; i < 3; ++i) loop_frame();
-    // From Done down to the keyboard field of the NES B button, then right to its controller field.
-    for (int i = 0; i < 5; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    press(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    pad_to_b_controller_field(pad);
     int32_t action = -1;
     bool controller = false;
     press(SDL_CONTROLLER_BUTTON_A);
@@ -652,30 +657,18 @@ TEST_F(MenuFrame, AfterACaptureThePadNavigatesAgainOnceTheBindingButtonIsRelease
     start();
     app_state.screen = SCREEN_HOME;
     app_state.panel = PANEL_CONTROLS;
-    int index = -1;
-    SDL_GameController* pad = open_virtual_gamepad(index);
-    ASSERT_NE(pad, nullptr) << SDL_GetError();
-    SDL_Joystick* joy = SDL_GameControllerGetJoystick(pad);
+    SDL_GameController* pad = open_pad();
+    ASSERT_NE(pad, nullptr);
     app_loop_begin();
-    auto set_button = [&](SDL_GameControllerButton b, bool down) {
-        SDL_JoystickSetVirtualButton(joy, b, down ? 1 : 0);
-        for (int i = 0; i < 3; ++i) loop_frame();
-    };
+    auto set_button = [&](SDL_GameControllerButton b, bool down) { pad_button(pad, b, down); };
     auto pad_navigates = [] { return (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0; };
     for (int i = 0; i < 3; ++i) loop_frame();
     set_button(SDL_CONTROLLER_BUTTON_MISC1, true);  // held to the end
     ASSERT_TRUE(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_MISC1));
-    // From Done down to the keyboard field of the NES B button, then right to its controller field.
-    for (SDL_GameControllerButton b : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-                                       SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-                                       SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}) {
-        set_button(b, true);
-        set_button(b, false);
-    }
+    pad_to_b_controller_field(pad);
     int32_t action = -1;
     bool controller = false;
-    set_button(SDL_CONTROLLER_BUTTON_A, true);
-    set_button(SDL_CONTROLLER_BUTTON_A, false);
+    pad_press(pad, SDL_CONTROLLER_BUTTON_A);
     ASSERT_TRUE(rebind_state(action, controller)) << "A started no capture";
     ASSERT_EQ(action, 4);
     set_button(SDL_CONTROLLER_BUTTON_Y, true);  // binds the NES B button to Y
@@ -685,12 +678,9 @@ TEST_F(MenuFrame, AfterACaptureThePadNavigatesAgainOnceTheBindingButtonIsRelease
     set_button(SDL_CONTROLLER_BUTTON_Y, false);
     EXPECT_TRUE(pad_navigates()) << "the held misc button keeps the pad out of the navigation";
     const ImGuiID field = GImGui->NavId;
-    set_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-    set_button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     EXPECT_NE(GImGui->NavId, field) << "the D-pad does not move the focus";
     EXPECT_FALSE(rebind_state(action, controller));
-    SDL_GameControllerClose(pad);
-    SDL_JoystickDetachVirtual(index);
 }
 
 TEST_F(MenuFrame, VolumeGainFollowsTheDragAndTheSettingsAreSavedOnRelease) {
