@@ -64,8 +64,8 @@ const ImVec4 link_blue(0.55f, 0.65f, 1.0f, 1.0f);
 
 SDL_Window* the_window() { return main_window ? main_window : SDL_GL_GetCurrentWindow(); }
 
-// The window size (window coordinates) in which every screen's whole content shows at scale 1:
-// the settings panel's width and its margins, the first-run card's height with an error line.
+// At scale 1 every screen shows whole in a window of this size (window coordinates): the settings
+// panel and its margins are 690 wide, and the launcher's own window is 800 tall.
 const float kFitWidth = 690.0f, kFitHeight = 800.0f;
 
 // The display scale of the window's display divided by its pixel density (SDL 2: the display's

@@ -67,7 +67,8 @@ int ui_font_atlas_builds();
 //-----------------------------------------------------------------------------
 
 // The UI scale: every length and font size of the menus is N pixels times it. Recomputed at the
-// start of every ui_draw from the window's display scale; never below 1.
+// start of every ui_draw from the window's display scale, lowered where the layout would not fit
+// the window; never below 1.
 extern float ui_scale;
 // Heights of the home and pause blocks measured at the end of the previous frame (centring).
 extern float home_menu_height;   // 500 at start
