@@ -25,6 +25,7 @@
 #include "app/display_scale.h"
 #include "app/embedded.h"
 #include "app/lang.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/test_mode.h"
 #include "emu/emu.h"

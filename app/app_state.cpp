@@ -2,4 +2,3 @@
 #include "app/app_state.h"
 
 AppState app_state;
-std::string exe_path_str;

@@ -1,4 +1,4 @@
-// The application state the menus, the test mode and the main loop share, and the executable's path.
+// The application state the menus, the test mode and the main loop share.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,5 +24,3 @@ struct AppState {
 
 // Main thread only.
 extern AppState app_state;
-// The running executable's full path in UTF-8, set once at the start of app_main.
-extern std::string exe_path_str;

@@ -11,18 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 // The Windows GUI entry: the UTF-16 command line becomes a UTF-8 argv, as SDL's own entry does.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int argc = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::string> args;
-    for (int i = 0; wide != nullptr && i < argc; ++i) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(n > 0 ? (size_t)n : 1, '\0');
-        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &arg[0], n, nullptr, nullptr);
-        arg.resize(SDL_strlen(arg.c_str()));
-        args.push_back(arg);
-    }
+    for (int i = 0; wide != nullptr && i < argc; ++i) args.push_back(platform_utf8(wide[i]));
     if (wide != nullptr) LocalFree(wide);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);

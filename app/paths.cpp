@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 
+std::string exe_path_str;
+
 std::string pref_path() {
     static std::string cached;
     if (cached.empty()) {

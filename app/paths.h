@@ -1,10 +1,13 @@
-// The preferences and executable folders, the shared data files' paths, whole-file read and
-// the atomic write through a ".tmp" file.
+// The executable's own path, the preferences and executable folders, the shared data files' paths,
+// whole-file read and the atomic write through a ".tmp" file.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The running executable's full path in UTF-8, set once at the start of app_main.
+extern std::string exe_path_str;
 
 // The preferences folder with its trailing separator ("./" when SDL reports none); cached.
 std::string pref_path();

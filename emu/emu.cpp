@@ -69,14 +69,27 @@ struct CoreVariable {
 // The options answered to the core, searched in this order. Nestopia's overscan keys come in two
 // generations: older cores know only the on/off pair, which crops 8 lines top and bottom and no
 // columns, the same 256 x 224 picture the newer per-edge keys give.
-const CoreVariable core_variables[] = {
+constexpr CoreVariable core_variables[] = {
     {"nestopia_overscan_v_top", "8"},      {"nestopia_overscan_v_bottom", "8"},
     {"nestopia_overscan_h_left", "0"},     {"nestopia_overscan_h_right", "0"},
     {"nestopia_nospritelimit", "disabled"}, {"nestopia_audio_filter", "disabled"},
     {"nestopia_ram_power_state", "0x00"},  {"nestopia_overscan_v", "enabled"},
     {"nestopia_overscan_h", "disabled"},
 };
-static_assert(sizeof(core_variables) / sizeof(core_variables[0]) == 9, "nine core options");
+// True when no key stands in two rows, the count taken from the table itself: of two rows with
+// one key, the first would hide the second.
+template <size_t N>
+constexpr bool keys_unique(const CoreVariable (&rows)[N]) {
+    for (size_t i = 0; i < N; i++)
+        for (size_t j = i + 1; j < N; j++) {
+            const char* a = rows[i].key;
+            const char* b = rows[j].key;
+            while (*a != '\0' && *a == *b) a++, b++;
+            if (*a == *b) return false;
+        }
+    return true;
+}
+static_assert(keys_unique(core_variables), "each core option answered by one row");
 
 const char* pick(const char* pt, const char* en) { return lang_is_portuguese() ? pt : en; }
 

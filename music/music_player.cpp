@@ -10,7 +10,6 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/paths.h"
 #include "platform/files.h"
 

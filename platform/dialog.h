@@ -1,7 +1,8 @@
 // The open-file dialog, on a worker thread: on Windows the system's common item dialog; elsewhere
 // zenity, or else kdialog, run as a child process.
 #pragma once
-#include <string>
+
+struct SDL_Window;
 
 // One filter: a name shown to the player and a pattern list such as "nes;zip" or "*".
 struct PlatformDialogFilter {
@@ -15,14 +16,12 @@ struct PlatformDialogFilter {
 typedef void (*PlatformDialogCallback)(void* userdata, const char* const* files, int filter);
 
 // Shows the dialog asynchronously and returns at once. `filters` must stay valid until the callback.
-void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userdata,
+// `window` (may be null) is the dialog's parent where the system has one: on Windows the dialog
+// stays above it and gets no taskbar button of its own.
+void platform_show_open_file_dialog(PlatformDialogCallback callback, void* userdata, SDL_Window* window,
                                     const PlatformDialogFilter* filters, int nfilters,
                                     const char* default_location, bool allow_many);
 // Shut-down: ends every dialog (program) still showing, so that no dialog outlives the launcher,
 // and waits (up to 2 s) for their callbacks, which get the error answer (a null list).
 void platform_close_file_dialogs();
 
-#ifdef _WIN32
-// The Windows dialog's file-type pattern for one filter: "nes;zip" -> "*.nes;*.zip", "*" -> "*".
-std::string platform_dialog_filter_spec(const char* pattern);
-#endif

@@ -5,14 +5,15 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "platform/text.h"
+
 std::string platform_exe_path(const char* argv0) {
     // 4096 UTF-16 units; a count of 4096 means the path was cut short, 0 that the call failed.
     wchar_t buffer[4096];
-    char out[8191];
     DWORD n = GetModuleFileNameW(nullptr, buffer, 4096);
     if (n >= 1 && n <= 4095) {
-        int a = WideCharToMultiByte(CP_UTF8, 0, buffer, (int)n, out, 8191, nullptr, nullptr);
-        if (a > 0) return std::string(out, (size_t)a);
+        const std::string path = platform_utf8(std::wstring(buffer, n));
+        if (!path.empty()) return path;
     }
     return argv0 ? argv0 : "";
 }

@@ -9,6 +9,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include "platform/text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,18 +19,9 @@
 
 namespace {
 
-#ifdef _WIN32
-std::wstring widen(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
-}
-#endif
-
 std::filesystem::path fs_path(const std::string& utf8) {
 #ifdef _WIN32
-    return std::filesystem::path(widen(utf8));
+    return std::filesystem::path(platform_utf16(utf8));
 #else
     return std::filesystem::path(utf8);
 #endif
@@ -38,7 +31,7 @@ std::filesystem::path fs_path(const std::string& utf8) {
 
 bool platform_save_file(const std::string& path, const void* data, size_t len) {
 #ifdef _WIN32
-    FILE* f = _wfopen(widen(path).c_str(), L"wb");
+    FILE* f = _wfopen(platform_utf16(path).c_str(), L"wb");
 #else
     FILE* f = std::fopen(path.c_str(), "wb");
 #endif
@@ -58,7 +51,7 @@ bool platform_save_file(const std::string& path, const void* data, size_t len) {
 
 FILE* platform_open_regular_file(const std::string& path) {
 #ifdef _WIN32
-    FILE* f = _wfopen(widen(path).c_str(), L"rb");
+    FILE* f = _wfopen(platform_utf16(path).c_str(), L"rb");
     if (!f) return nullptr;
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
@@ -129,7 +122,7 @@ bool platform_rename_path(const std::string& from, const std::string& to) {
 #ifdef _WIN32
     // A reader that holds the old file open for a moment (another program, a virus scanner)
     // makes the replacement fail with a sharing violation: try again for up to about 200 ms.
-    const std::wstring wfrom = widen(from), wto = widen(to);
+    const std::wstring wfrom = platform_utf16(from), wto = platform_utf16(to);
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
         const DWORD error = GetLastError();

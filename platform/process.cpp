@@ -12,6 +12,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "platform/text.h"
+
 struct PlatformProcess {
     HANDLE process = nullptr;
     HANDLE out = nullptr;  // read end of the standard output pipe, or null
@@ -19,14 +21,6 @@ struct PlatformProcess {
     bool killed = false;  // ended by platform_process_kill: reported as -1, as a signal is
     int code = -1;
 };
-
-static std::wstring widen(const std::string& s) {
-    if (s.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
-    std::wstring w((size_t)(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
-    return w;
-}
 
 // Quotes one argument so that the child's C runtime (CommandLineToArgvW rules) gets it back
 // verbatim: backslashes are literal except before a quote, where they are doubled.
@@ -56,7 +50,7 @@ PlatformProcess* platform_process_spawn(const std::vector<std::string>& args, bo
     std::wstring line;
     for (size_t i = 0; i < args.size(); i++) {
         if (i) line += L' ';
-        append_quoted(line, widen(args[i]));
+        append_quoted(line, platform_utf16(args[i]));
     }
 
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};

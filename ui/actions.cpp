@@ -75,7 +75,7 @@ void ui_take_rom_path(const char* path) {
 void ui_open_file_dialog() {
     bool expected = false;
     if (!dialog_open.compare_exchange_strong(expected, true)) return;  // one dialog at a time
-    platform_show_open_file_dialog(file_dialog_callback, nullptr, kRomFilters, 2, nullptr, false);
+    platform_show_open_file_dialog(file_dialog_callback, nullptr, main_window, kRomFilters, 2, nullptr, false);
 }
 
 void file_dialog_callback(void* /*userdata*/, const char* const* files, int /*filter*/) {

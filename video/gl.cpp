@@ -100,7 +100,6 @@ bool gl_build_program(int kind) {
         return false;  // a failed compile already logged its reason
     p.loc_ts = g.glGetUniformLocation(p.program, "ts");
     p.loc_os = g.glGetUniformLocation(p.program, "os");
-    p.loc_mode = g.glGetUniformLocation(p.program, "mode");
     p.loc_origin = g.glGetUniformLocation(p.program, "origin");
     p.loc_t = g.glGetUniformLocation(p.program, "t");
     p.linked = true;
@@ -202,7 +201,6 @@ void gl_draw_game_frame(int32_t window_w, int32_t window_h) {
     g.glUniform2f(p.loc_ts, float(w), float(h));
     g.glUniform2f(p.loc_os, float(out.width), float(out.height));
     g.glUniform2f(p.loc_origin, float(out.x), float(out.y));
-    g.glUniform1i(p.loc_mode, Settings.filter);  // unchecked; a program without `mode` ignores it
     g.glBindVertexArray(r.vertex_array);
     g.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     g.glBindVertexArray(0);

@@ -73,24 +73,24 @@ extern GlFunctions gl_functions;
 // [SECTION] GlRenderer state and filter modes
 //-----------------------------------------------------------------------------
 
-// Values of the shader's `mode` uniform (the settings' filter, passed unchanged).
-// Every value other than 0, 1 and 2 draws CRT.
-enum FilterMode : int32_t { FILTER_SHARP = 0, FILTER_SMOOTH = 1, FILTER_SCANLINES = 2, FILTER_CRT = 3 };
+// The settings' filter values. Every value other than 0, 1 and 2 draws CRT.
+enum FilterMode : int32_t { FILTER_SHARP = 0, FILTER_SMOOTH = 1, FILTER_SCANLINES = 2, FILTER_CRT = 3, FILTER_COUNT };
 
 // One filter's program: built from the one fragment source with the filter fixed at compile time.
-// Its uniform locations are looked up in this order; `mode` is -1 where the compiler dropped it.
+// Its uniform locations are looked up in this order; -1 where the compiler dropped one.
 struct GlFilterProgram {
     GLuint program = 0;  // 0 until built
     bool tried = false;  // built, or failed to build (a failure is not retried)
     bool linked = false;
     GLint loc_ts = -1;
     GLint loc_os = -1;
-    GLint loc_mode = -1;
     GLint loc_origin = -1;
     GLint loc_t = -1;
 };
 
-enum { GL_FILTER_KINDS = 4 };
+// One program per filter; CRT, the kind of every other value, is the last.
+enum { GL_FILTER_KINDS = FILTER_COUNT };
+static_assert(GL_FILTER_KINDS == FILTER_CRT + 1, "one program kind per filter, CRT last");
 
 // The program kind that draws a settings filter: 0, 1 and 2 their own, every other value CRT (3).
 int gl_filter_kind(int32_t filter);

@@ -15,10 +15,9 @@ void main() {
 }
 )";
 
-// mode: 0 Sharp, 1 Smooth, 2 Scanlines, anything else CRT. Each program is compiled with FILTER
-// defined to one of 0..3 (gl_filter_fragment_source), so it holds only its own filter's code: a
-// software renderer would otherwise pay for every branch on every pixel. Without FILTER the `mode`
-// uniform chooses.
+// FILTER: 0 Sharp, 1 Smooth, 2 Scanlines, 3 CRT. Each program is compiled with FILTER defined to
+// one of them (gl_filter_fragment_source), so it holds only its own filter's code: a software
+// renderer would otherwise pay for every branch on every pixel.
 const char* const gl_fragment_source = R"(#version 150
 in vec2 uv;
 out vec4 color;
@@ -26,7 +25,6 @@ uniform sampler2D t;
 uniform vec2 ts;      // frame size in texels
 uniform vec2 os;      // output rectangle size in window pixels
 uniform vec2 origin;  // output rectangle's lower-left corner in window pixels
-uniform int mode;
 
 // Sharp bilinear: each texel keeps a flat middle; the sample point slides from one texel centre to
 // the next only within one window pixel around each border, so only that pixel blends.
@@ -85,9 +83,6 @@ vec4 crt() {
     return vec4(pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
 }
 
-#ifndef FILTER
-#define FILTER mode
-#endif
 void main() {
     if (FILTER == 1)
         color = vec4(texture(t, uv).rgb, 1.0);

@@ -91,7 +91,7 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
             std::vector<std::string> texts = {"ROM (.nes, .zip)", "nes;zip", "*", "*"};
             std::vector<PlatformDialogFilter> filters = {{texts[0].c_str(), texts[1].c_str()},
                                                          {texts[2].c_str(), texts[3].c_str()}};
-            platform_show_open_file_dialog(answer_callback, answer.get(), filters.data(), 2, nullptr, false);
+            platform_show_open_file_dialog(answer_callback, answer.get(), nullptr, filters.data(), 2, nullptr, false);
             for (std::string& t : texts) t.assign(t.size(), 'X');
         }
         std::unique_lock<std::mutex> hold(answer->m);
@@ -117,7 +117,7 @@ TEST(DialogProgram, CloseEndsTheProgramStillShowing) {
     setenv("PATH", (bin.path + ":" + saved_path).c_str(), 1);  // the stand-in comes first
     Answer* answer = new Answer;  // freed only once it has been called
     const PlatformDialogFilter filters[] = {{"ROM (.nes, .zip)", "nes;zip"}};
-    platform_show_open_file_dialog(answer_callback, answer, filters, 1, nullptr, false);
+    platform_show_open_file_dialog(answer_callback, answer, nullptr, filters, 1, nullptr, false);
     for (int i = 0; i < 500 && !file_exists(pid_file); i++) usleep(20000);
     setenv("PATH", saved_path.c_str(), 1);
     const pid_t pid = pid_t(read_pid(pid_file));

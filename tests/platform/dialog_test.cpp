@@ -104,7 +104,7 @@ protected:
     // dialog's worker may still call back.
     static Answer* answer_with(const char* window_class, const std::vector<std::vector<std::string>>& keys) {
         Answer* answer = new Answer;
-        platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
+        platform_show_open_file_dialog(answer_callback, answer, nullptr, kFilters, 2, nullptr, false);
         std::string window = dialog_window(window_class, 20);
         if (window.empty()) {
             ADD_FAILURE() << window_class << "'s window never showed";
@@ -183,7 +183,7 @@ TEST_F(DialogWithoutPrograms, NoProgramFoundGivesANullList) {
     std::string saved = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", empty.path.c_str(), 1);
     Answer* answer = new Answer;
-    platform_show_open_file_dialog(answer_callback, answer, kFilters, 2, nullptr, false);
+    platform_show_open_file_dialog(answer_callback, answer, nullptr, kFilters, 2, nullptr, false);
     bool called = wait_answer(*answer, 10);
     setenv("PATH", saved.c_str(), 1);
     ASSERT_TRUE(called);  // (a late answer would still find its record: it is only freed here)

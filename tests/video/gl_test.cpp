@@ -385,8 +385,8 @@ TEST_F(GlTest, CrtDimsARowBorderAlongTheBeamProfile) {
 
 // [SECTION] One program per filter
 
-// The uniform-mode program, drawn through the product's own draw path: it stands in for the
-// filter's own program while `draw` runs.
+// The uniform-mode program, drawn through the product's own draw path with its `mode` set here: it
+// stands in for the filter's own program while `draw` runs.
 class FilterProgramTest : public GlTest {
 protected:
     void SetUp() override {
@@ -403,12 +403,16 @@ protected:
         reference.tried = reference.linked = true;
         reference.loc_ts = g.glGetUniformLocation(reference.program, "ts");
         reference.loc_os = g.glGetUniformLocation(reference.program, "os");
-        reference.loc_mode = g.glGetUniformLocation(reference.program, "mode");
+        reference_mode = g.glGetUniformLocation(reference.program, "mode");
         reference.loc_origin = g.glGetUniformLocation(reference.program, "origin");
         reference.loc_t = g.glGetUniformLocation(reference.program, "t");
-        ASSERT_NE(reference.loc_mode, -1);
+        ASSERT_NE(reference_mode, -1);
     }
     std::vector<uint8_t> draw_with_reference(int w, int h, int32_t mode) {
+        const GlFunctions& g = gl_functions;
+        g.glUseProgram(reference.program);
+        g.glUniform1i(reference_mode, mode);  // the filters' own programs have no `mode` to set
+        g.glUseProgram(0);
         GlFilterProgram& slot = gl_renderer.programs[gl_filter_kind(mode)];
         const GlFilterProgram own = slot;
         slot = reference;
@@ -417,6 +421,7 @@ protected:
         return pixels;
     }
     GlFilterProgram reference;
+    GLint reference_mode = -1;
 };
 
 TEST_F(FilterProgramTest, EveryFilterDrawsTheSamePicturesAsTheUniformModeProgram) {
@@ -480,7 +485,7 @@ TEST_F(GlTest, StartsWithTheSettingsFilterAndBuildsTheOthersOneAtATime) {
         for (const GlFilterProgram& p : gl_renderer.programs) {
             EXPECT_TRUE(p.linked);
             EXPECT_NE(p.loc_t, -1);
-            EXPECT_EQ(p.loc_mode, -1);  // the filter is fixed at compile time
+            EXPECT_EQ(gl_functions.glGetUniformLocation(p.program, "mode"), -1);  // fixed at compile time
         }
         // Each program keeps only the uniforms its own filter reads.
         EXPECT_NE(gl_renderer.programs[FILTER_SHARP].loc_os, -1);
@@ -715,7 +720,7 @@ TEST_F(GlLoaderTest, MissingFunctionLogsOnceAndStopsLooking) {
 decltype(GlFunctions::glShaderSource) real_shader_source = nullptr;
 void APIENTRY breaking_shader_source(GLuint shader, GLsizei count, const GLchar* const* sources, const GLint* lengths) {
     const GLchar* broken = "#version 150\nout vec4 color;\nvoid main() { color = undefined_name; }\n";
-    const bool fragment = std::string(sources[0]).find("uniform int mode") != std::string::npos;
+    const bool fragment = std::string(sources[0]).find("uniform sampler2D t;") != std::string::npos;
     real_shader_source(shader, count, fragment ? &broken : sources, lengths);
 }
 void* loader_breaking_fragment(const char* name) {

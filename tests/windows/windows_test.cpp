@@ -1,7 +1,7 @@
 // The Windows branches: the preferences folder under %APPDATA%, the executable's path and folder
 // from a folder whose name is not ASCII (run as a child started through CreateProcessW), files and
-// their replacement and ROM installation under such names, the dialog's file-type patterns and its
-// closing at shut-down, and the fonts from %WINDIR%.
+// their replacement and ROM installation under such names, the dialog's owner window and its closing
+// at shut-down, and the fonts from %WINDIR%.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,6 +10,7 @@
 #include <imgui_impl_sdl.h>
 #include <shlobj.h>
 #include <windows.h>
+#include <SDL_syswm.h>  // after windows.h, which it would include leaner
 
 #include <algorithm>
 #include <atomic>
@@ -134,8 +135,10 @@ TEST(WindowsFiles, ReplacementNeverLeavesTheNameEmpty) {
     EXPECT_EQ(torn, 0);
 }
 
-// A dialog still showing at shut-down is closed, and its callback gets the error answer.
-TEST(WindowsDialog, ShutDownClosesAShowingDialog) {
+// A dialog shows above the window it is given (owned by it, so it cannot fall behind a full-screen
+// launcher nor get a taskbar button of its own), or unowned without one; still showing at shut-down,
+// it is closed and its callback gets the error answer.
+TEST(WindowsDialog, OwnedByItsWindowAndClosedAtShutDown) {
     struct Answer {
         std::mutex m;
         std::condition_variable cv;
@@ -143,27 +146,52 @@ TEST(WindowsDialog, ShutDownClosesAShowingDialog) {
         bool null_list = false;
     };
     static Answer answer;
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* launcher = SDL_CreateWindow("launcher", 0, 0, 320, 240, 0);
+    ASSERT_NE(launcher, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(launcher, &info)) << SDL_GetError();
+    const struct {
+        const char* label;
+        SDL_Window* window;
+        HWND owner;
+    } cases[] = {{"the launcher's window", launcher, info.info.win.window}, {"no window", nullptr, nullptr}};
     const PlatformDialogFilter filters[] = {{"ROM (.nes, .zip)", "nes;zip"}, {"*", "*"}};
-    platform_show_open_file_dialog(
-        [](void*, const char* const* files, int) {
-            std::lock_guard<std::mutex> hold(answer.m);
-            answer.calls++;
-            answer.null_list = files == nullptr;
-            answer.cv.notify_all();
-        },
-        nullptr, filters, 2, nullptr, false);
-    // The dialog's window must be up before it is closed, or nothing would be tested.
-    HWND dialog = nullptr;
-    for (int i = 0; i < 200 && !dialog; i++) {
-        Sleep(50);
-        dialog = FindWindowW(nullptr, L"Open");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        answer.calls = 0;
+        platform_show_open_file_dialog(
+            [](void*, const char* const* files, int) {
+                std::lock_guard<std::mutex> hold(answer.m);
+                answer.calls++;
+                answer.null_list = files == nullptr;
+                answer.cv.notify_all();
+            },
+            nullptr, c.window, filters, 2, nullptr, false);
+        // The dialog's window must be up before it is closed, or nothing would be tested. The
+        // events are pumped as the launcher's loop does: an owned dialog sends its owner messages.
+        HWND dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog; i++) {
+            SDL_PumpEvents();
+            Sleep(50);
+            dialog = FindWindowW(nullptr, L"Open");
+        }
+        ASSERT_NE(dialog, nullptr) << "no dialog window appeared";
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), c.owner);
+        platform_close_file_dialogs();
+        std::unique_lock<std::mutex> hold(answer.m);
+        EXPECT_TRUE(answer.cv.wait_for(hold, std::chrono::seconds(1), [] { return answer.calls > 0; }));
+        EXPECT_EQ(answer.calls, 1);
+        EXPECT_TRUE(answer.null_list);
+        hold.unlock();
+        // Wine's dialog goes only as the shut-down stops waiting for it, so that wait can end with
+        // its worker still under way, which refuses the next dialog; a second close, with none
+        // left, allows dialogs again.
+        platform_close_file_dialogs();
     }
-    ASSERT_NE(dialog, nullptr) << "no dialog window appeared";
-    platform_close_file_dialogs();
-    std::unique_lock<std::mutex> hold(answer.m);
-    EXPECT_TRUE(answer.cv.wait_for(hold, std::chrono::seconds(1), [] { return answer.calls > 0; }));
-    EXPECT_EQ(answer.calls, 1);
-    EXPECT_TRUE(answer.null_list);
+    SDL_DestroyWindow(launcher);
+    SDL_Quit();
 }
 
 using WindowsRom = RomTest;
@@ -182,17 +210,6 @@ TEST_F(WindowsRom, InstallsFromANonAsciiFolder) {
         EXPECT_EQ(installed(), standin_game()) << path;
         EXPECT_TRUE(rom_check_installed()) << path;
     }
-}
-
-TEST(WindowsDialog, FileTypePatterns) {
-    const struct {
-        const char* pattern;
-        const char* spec;
-    } cases[] = {
-        {"nes;zip", "*.nes;*.zip"}, {"*", "*"}, {"nes", "*.nes"}, {";nes;;", "*.nes"}, {"", ""}, {nullptr, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(platform_dialog_filter_spec(c.pattern), c.spec) << (c.pattern ? c.pattern : "(null)");
 }
 
 // The fonts, each case in a child process of its own (the font folder is computed once per
