@@ -1,4 +1,4 @@
-// The open-file dialog through a real zenity on the test display, answered with xdotool; and the
+// The open-file dialog through a real zenity on an X server of the test's own, answered with xdotool; and the
 // error answer when no dialog program can be found.
 #include "platform/dialog.h"
 #include "platform/process.h"
@@ -90,12 +90,16 @@ protected:
     void SetUp() override {
         xdotool_path = on_path("xdotool");
         if (xdotool_path.empty()) GTEST_SKIP() << "xdotool is not installed; the dialog cannot be driven here";
-        ASSERT_NE(getenv("DISPLAY"), nullptr) << "the dialog tests need an X display (run under xvfb-run)";
+        // The dialog and xdotool on an X server of the test's own: no other test's window can
+        // take the focus from the dialog.
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        setenv("DISPLAY", display.name.c_str(), 1);
         // GTK's settings go to memory: without a session bus, dconf retries its writes forever.
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
         setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);  // Qt's runtime folder, private to the test
     }
+    VirtualDisplay display;
     TempDir runtime;
     // Shows the dialog, waits for its window, hands it the keys and waits for the answer. Other
     // tests' windows may take the focus, so each key goes to a freshly focused window and the keys
