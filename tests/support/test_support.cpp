@@ -40,12 +40,58 @@ TempDir::TempDir() {
     }
 }
 #else
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vigil-test-XXXXXX").string();
+namespace {
+
+// A new folder named `tmpl` with its XXXXXX made unique; empty when none could be made.
+std::string make_unique_folder(const std::string& tmpl) {
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    char* p = mkdtemp(buf.data());
-    path = p ? std::string(p) + "/" : std::string("./");
+    const char* p = mkdtemp(buf.data());
+    return p ? std::string(p) : std::string();
+}
+
+// The folder that every TempDir of this process lies in. A watcher process removes it once this
+// process has ended, however it ended (a failed assertion's exit, a crash, a time-out's SIGKILL),
+// together with whatever the test's children left there: it waits for the end of a pipe whose
+// writing end only this process holds (closed in the programs it starts). The watcher has a
+// session of its own, so that a signal to the test's process group spares it, and holds none of
+// the test's output, so that nobody waits on it.
+const std::string& process_root() {
+    static const std::string root = [] {
+        const std::string dir =
+            make_unique_folder((std::filesystem::temp_directory_path() / "vigil-test-XXXXXX").string());
+        int fds[2];
+        if (dir.empty() || pipe(fds) != 0) return dir;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            dup2(fds[0], 0);
+            const int null_fd = open("/dev/null", O_WRONLY);
+            if (null_fd >= 0) {
+                dup2(null_fd, 1);
+                dup2(null_fd, 2);
+            }
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+            // Removed again a moment later: a child of the test killed with it may still have
+            // been writing there.
+            execl("/bin/sh", "sh", "-c", "cat >/dev/null; rm -rf -- \"$0\"; sleep 1; rm -rf -- \"$0\"", dir.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[0]);
+        if (pid < 0) close(fds[1]);
+        else fcntl(fds[1], F_SETFD, FD_CLOEXEC);  // left open: its close at this process's end is the signal
+        return dir;
+    }();
+    return root;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const std::string& root = process_root();
+    const std::string p = root.empty() ? std::string() : make_unique_folder(root + "/t-XXXXXX");
+    path = p.empty() ? std::string("./") : p + "/";
 }
 #endif
 

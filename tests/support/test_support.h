@@ -13,6 +13,8 @@
 #include <SDL.h>
 
 // A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+// On POSIX it lies in a folder of the process's own, which is removed when the process ends, even
+// when it is killed.
 struct TempDir {
     TempDir();
     ~TempDir();
