@@ -39,13 +39,23 @@ std::string find_window(const VirtualDisplay& d, const std::string& title, pid_t
     return id;
 }
 
-TEST(LauncherInput, FullScreenKeysDoubleClickAndQuit) {
+// Each case: a launcher home and an X server of its own.
+class LauncherInput : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
+    // A test-mode run of `script` on the case's display.
+    LauncherRun launcher_run_here(const std::string& script) const {
+        LauncherRun run = home.run(script);
+        run.env["DISPLAY"] = display.name;
+        return run;
+    }
     const VirtualDisplay display;
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     LauncherHome home;
+};
+
+TEST_F(LauncherInput, FullScreenKeysDoubleClickAndQuit) {
     home.install();
-    LauncherRun run = home.run("0:play");
-    run.env["DISPLAY"] = display.name;
+    LauncherRun run = launcher_run_here("0:play");
     // Each input below first makes sure of the focus; SDL drops a click that comes within 10 ms
     // of a focus change unless told otherwise, which would turn a double click into a single one.
     run.env["SDL_MOUSE_FOCUS_CLICKTHROUGH"] = "1";
@@ -125,12 +135,8 @@ std::string find_top_window(const VirtualDisplay& d, const std::string& title) {
     return id;
 }
 
-TEST(LauncherInput, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
-    const VirtualDisplay display;
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    LauncherHome home;
-    LauncherRun run = home.run("0:quit");
-    run.env["DISPLAY"] = display.name;
+TEST_F(LauncherInput, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
+    LauncherRun run = launcher_run_here("0:quit");
     run.env["MESA_GL_VERSION_OVERRIDE"] = "3.1";  // Mesa then refuses a 3.2 core context
     run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
     const pid_t pid = launcher_spawn(run);
