@@ -88,8 +88,13 @@ protected:
             ADD_FAILURE() << window_class << "'s window never showed";
             return nullptr;
         }
-        EXPECT_TRUE(display.xdotool("windowfocus --sync " + window + " key --clearmodifiers " + key)) << key;
-        if (wait_answer(*answer, 20)) return answer;
+        // A key that came before the dialog had read its folder may go unheeded, as a person's
+        // would: it is pressed again while the window stays.
+        for (int press = 0; press < 3; press++) {
+            if (!display.xdotool("windowfocus --sync " + window + " key --clearmodifiers " + key)) break;
+            if (wait_answer(*answer, 8)) return answer;
+        }
+        if (wait_answer(*answer, 2)) return answer;
         display.xdotool("windowkill " + window);
         ADD_FAILURE() << "no answer from the dialog";
         return nullptr;
