@@ -53,9 +53,10 @@ std::string make_unique_folder(const std::string& tmpl) {
 // The folder that every TempDir of this process lies in. A watcher process removes it once this
 // process has ended, however it ended (a failed assertion's exit, a crash, a time-out's SIGKILL),
 // together with whatever the test's children left there: it waits for the end of a pipe whose
-// writing end only this process holds (closed in the programs it starts). The watcher has a
-// session of its own, so that a signal to the test's process group spares it, and holds none of
-// the test's output, so that nobody waits on it.
+// writing end only this process holds (closed in the programs it starts). The watcher is no
+// descendant of the test (forked twice) and has a session of its own, so that nothing that ends
+// the test's process tree or group ends it too, and it holds none of the test's output, so that
+// nobody waits on it.
 const std::string& process_root() {
     static const std::string root = [] {
         const std::string dir =
@@ -65,6 +66,7 @@ const std::string& process_root() {
         const pid_t pid = fork();
         if (pid == 0) {
             setsid();
+            if (fork() != 0) _exit(0);
             dup2(fds[0], 0);
             const int null_fd = open("/dev/null", O_WRONLY);
             if (null_fd >= 0) {
@@ -79,8 +81,12 @@ const std::string& process_root() {
             _exit(127);
         }
         close(fds[0]);
-        if (pid < 0) close(fds[1]);
-        else fcntl(fds[1], F_SETFD, FD_CLOEXEC);  // left open: its close at this process's end is the signal
+        if (pid > 0) {
+            waitpid(pid, nullptr, 0);  // the first fork, which ends at once
+            fcntl(fds[1], F_SETFD, FD_CLOEXEC);  // left open: its close at this process's end is the signal
+        } else {
+            close(fds[1]);
+        }
         return dir;
     }();
     return root;
