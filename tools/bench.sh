@@ -10,6 +10,7 @@ cmake --build build -j"$(nproc)"
 source tools/env.sh
 out=$(mktemp -d)
 trap 'rm -rf "$out" "$vigil_tmp"' EXIT
+export TMPDIR=$vigil_tmp  # the benchmarks' scratch folders go with it, also when one is killed
 run() {  # name, program, args...
   local name=$1
   shift

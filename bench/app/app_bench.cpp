@@ -33,8 +33,8 @@ namespace {
 struct Home {
     std::string root;
     Home() {
-        char tmpl[] = "/tmp/vigil-bench-XXXXXX";
-        root = mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "vigil-bench-XXXXXX").string();
+        root = mkdtemp(tmpl.data());
         for (const char* sub : {"/data", "/config", "/cache", "/shots"}) fs::create_directories(root + sub);
     }
     ~Home() {

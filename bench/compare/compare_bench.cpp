@@ -220,8 +220,8 @@ void write_retroarch_config(const Layout& l) {
 }
 
 bool make_layout(Layout& l) {
-    char tmpl[] = "/tmp/vigil-compare-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return false;
+    std::string tmpl = (fs::temp_directory_path() / "vigil-compare-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) return false;
     l.root = tmpl;
     l.bin = l.root + "/bin";
     l.home = l.root + "/home";

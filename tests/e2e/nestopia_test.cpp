@@ -11,10 +11,7 @@
 // [SECTION] The title music
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,60 +189,6 @@ TEST(NestopiaHost, APressesCountInTheBatteryRamWhichResetKeeps) {
 
 // [SECTION] A display of our own and the launcher's screenshots
 
-// An Xvfb server for one test: key presses and the input focus then belong to this test alone,
-// whatever else runs on the shared display meanwhile.
-struct PrivateDisplay {
-    pid_t pid = -1;
-    std::string name;  // ":N", empty when the server did not start
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(125);
-            close(fds[0]);
-            const int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            const std::string fd = std::to_string(fds[1]);
-            // No auto-repeat: a key held down stays one press, however slowly the frames come.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-r",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-        close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-    ~PrivateDisplay() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    // Runs xdotool on this display; true when every command of the chain ran.
-    bool xdotool(const std::string& args, std::string* out = nullptr) const {
-        FILE* f = popen(("DISPLAY=" + name + " xdotool " + args + " 2>/dev/null").c_str(), "r");
-        if (f == nullptr) return false;
-        char line[256];
-        std::string text;
-        while (std::fgets(line, sizeof line, f) != nullptr) text += line;
-        const int status = pclose(f);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (out) *out = text;
-        return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-};
-
 // The launcher's screenshots, one every kShotEvery iterations under consecutive numbers, so that
 // the test can take a picture of what the window shows after a moment of its choosing.
 constexpr int kShotEvery = 20;
@@ -328,10 +271,10 @@ size_t lit_outside_rect(const Shot& shot) {
 
 // One launcher run on the display: its window found and focused, keys sent to it.
 struct Session {
-    const PrivateDisplay& display;
+    const VirtualDisplay& display;
     pid_t pid = -1;
     std::string window;
-    Session(const PrivateDisplay& d, const LauncherHome& home, const std::vector<std::string>& args,
+    Session(const VirtualDisplay& d, const LauncherHome& home, const std::vector<std::string>& args,
             const std::string& script = "")
         : display(d) {
         LauncherRun run = home.run(shot_script(script), args);
@@ -394,8 +337,9 @@ bool play(const Session& s, const ShotStream& shots, const std::vector<uint32_t>
 
 TEST(NestopiaLauncher, KeysPlayTheGameItsBatterySaveOutlivesARestartAndAReset) {
     REQUIRE_NESTOPIA();
-    const PrivateDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    // No auto-repeat: a key held down stays one press, however slowly the frames come.
+    const VirtualDisplay display("1280x1024x24", 0, "", false);
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     LauncherHome home;
     const ShotStream shots{home.shots()};
     const std::vector<uint32_t> shows_0 = reference_picture(0), shows_1 = reference_picture(1),

@@ -59,6 +59,7 @@ struct Case {
     const char* code;     // its exit code
     bool null_list;
     std::vector<std::string> files;
+    const char* location = nullptr;  // the file or folder the dialog opens on
 };
 
 }  // namespace
@@ -74,6 +75,9 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
         {"zenity", "/roms/line\nbreak.nes\n", "0", false, {"/roms/line\nbreak.nes"}},  // a name may hold a line break
         {"kdialog", "/roms/other.zip\n", "0", false, {"/roms/other.zip"}},
         {"kdialog", "", "1", false, {}},
+        // Opened on a file, as the dialog tests over the real programs show it preselected.
+        {"zenity", "/roms/a b.nes\n", "0", false, {"/roms/a b.nes"}, "/roms/a b.nes"},
+        {"kdialog", "/roms/a b.nes\n", "0", false, {"/roms/a b.nes"}, "/roms/a b.nes"},
     };
     const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
@@ -91,7 +95,7 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
             std::vector<std::string> texts = {"ROM (.nes, .zip)", "nes;zip", "*", "*"};
             std::vector<PlatformDialogFilter> filters = {{texts[0].c_str(), texts[1].c_str()},
                                                          {texts[2].c_str(), texts[3].c_str()}};
-            platform_show_open_file_dialog(answer_callback, answer.get(), nullptr, filters.data(), 2, nullptr, false);
+            platform_show_open_file_dialog(answer_callback, answer.get(), nullptr, filters.data(), 2, c.location, false);
             for (std::string& t : texts) t.assign(t.size(), 'X');
         }
         std::unique_lock<std::mutex> hold(answer->m);
@@ -103,8 +107,10 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
         EXPECT_EQ(answer->null_list, c.null_list);
         EXPECT_EQ(answer->files, c.files);
         EXPECT_EQ(answer->filter, -1);  // neither program tells which filter was in use
-        EXPECT_EQ(split_nul(slurp(bin.path + "args")),
-                  std::string(c.program) == "zenity" ? zenity_args : kdialog_args);
+        std::vector<std::string> args = std::string(c.program) == "zenity" ? zenity_args : kdialog_args;
+        if (c.location && args == zenity_args) args.insert(args.begin() + 1, std::string("--filename=") + c.location);
+        if (c.location && args == kdialog_args) args[1] = c.location;
+        EXPECT_EQ(split_nul(slurp(bin.path + "args")), args);
     }
 }
 

@@ -2,8 +2,16 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -32,12 +40,64 @@ TempDir::TempDir() {
     }
 }
 #else
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vigil-test-XXXXXX").string();
+namespace {
+
+// A new folder named `tmpl` with its XXXXXX made unique; empty when none could be made.
+std::string make_unique_folder(const std::string& tmpl) {
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    char* p = mkdtemp(buf.data());
-    path = p ? std::string(p) + "/" : std::string("./");
+    const char* p = mkdtemp(buf.data());
+    return p ? std::string(p) : std::string();
+}
+
+// The folder that every TempDir of this process lies in. A watcher process removes it once this
+// process has ended, however it ended (a failed assertion's exit, a crash, a time-out's SIGKILL),
+// together with whatever the test's children left there: it waits for the end of a pipe whose
+// writing end only this process holds (closed in the programs it starts). The watcher is no
+// descendant of the test (forked twice) and has a session of its own, so that nothing that ends
+// the test's process tree or group ends it too, and it holds none of the test's output, so that
+// nobody waits on it.
+const std::string& process_root() {
+    static const std::string root = [] {
+        const std::string dir =
+            make_unique_folder((std::filesystem::temp_directory_path() / "vigil-test-XXXXXX").string());
+        int fds[2];
+        if (dir.empty() || pipe(fds) != 0) return dir;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            if (fork() != 0) _exit(0);
+            dup2(fds[0], 0);
+            const int null_fd = open("/dev/null", O_WRONLY);
+            if (null_fd >= 0) {
+                dup2(null_fd, 1);
+                dup2(null_fd, 2);
+            }
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+            // Removed again a moment later: a child of the test killed with it may still have
+            // been writing there.
+            execl("/bin/sh", "sh", "-c", "cat >/dev/null; rm -rf -- \"$0\"; sleep 1; rm -rf -- \"$0\"", dir.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[0]);
+        if (pid > 0) {
+            waitpid(pid, nullptr, 0);  // the first fork, which ends at once
+            fcntl(fds[1], F_SETFD, FD_CLOEXEC);  // left open: its close at this process's end is the signal
+        } else {
+            close(fds[1]);
+        }
+        return dir;
+    }();
+    return root;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    const std::string& root = process_root();
+    const std::string p = root.empty() ? std::string() : make_unique_folder(root + "/t-XXXXXX");
+    path = p.empty() ? std::string("./") : p + "/";
 }
 #endif
 
@@ -107,6 +167,85 @@ std::vector<std::string> make_irregular_files(const std::string& dir, const std:
 int read_pid(const std::string& path) {
     const std::vector<uint8_t> text = slurp(path);
     return std::atoi(std::string(text.begin(), text.end()).c_str());
+}
+
+VirtualDisplay::VirtualDisplay(const std::string& screen, int dpi, const std::string& xresources, bool key_repeat) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                     "-nolisten", "tcp"};
+    if (dpi > 0) args.insert(args.end(), {"-dpi", std::to_string(dpi)});
+    if (!key_repeat) args.push_back("-r");
+    // An X server resets when its last client leaves, and its resources go with it.
+    if (!xresources.empty()) args.push_back("-noreset");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        // SIGTERM, not SIGKILL: the server then removes its lock file and socket from /tmp.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(125);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+        }
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != fds[1]) close(fd);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (!number.empty()) name = ":" + number;
+    if (!name.empty() && !xresources.empty()) {
+        TempDir dir;
+        spit(dir.path + "resources", xresources + "\n");
+        // Without the preprocessor: the lines are taken as they stand.
+        const std::string merged = run_on_display(name, "xrdb -nocpp -merge " + dir.path + "resources && " +
+                                                            "DISPLAY=" + name + " xrdb -query");
+        if (merged.find(xresources.substr(0, xresources.find(':'))) == std::string::npos) {
+            ADD_FAILURE() << "xrdb did not take " << xresources;
+            name.clear();
+        }
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+bool VirtualDisplay::xdotool(const std::string& args, std::string* out) const {
+    int status = -1;
+    std::string text = run_on_display(name, "xdotool " + args, &status);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (out) *out = text;
+    return status == 0;
+}
+
+std::string run_on_display(const std::string& display, const std::string& command, int* status) {
+    // Bounded: an X client that waits for something that never comes (a focus, a selection)
+    // cannot hold the test.
+    const std::string cmd = "DISPLAY=" + display + " timeout -k 2 30 " + command + " 2>/dev/null";
+    if (status) *status = -1;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int code = pclose(p);
+    if (status && code != -1 && WIFEXITED(code)) *status = WEXITSTATUS(code);
+    return out;
 }
 #endif
 

@@ -1,5 +1,10 @@
-// Shared test fixtures: a temporary folder that SDL uses as the preferences folder.
+// Shared test fixtures: a temporary folder that SDL uses as the preferences folder, and on POSIX
+// an X server of a test's own.
 #pragma once
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +13,8 @@
 #include <SDL.h>
 
 // A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+// On POSIX it lies in a folder of the process's own, which is removed when the process ends, even
+// when it is killed.
 struct TempDir {
     TempDir();
     ~TempDir();
@@ -40,6 +47,32 @@ int read_pid(const std::string& path);
 // end in `suffix`: a FIFO (first, for returns_promptly), a folder, a link to /dev/null, and
 // /proc/self/mem (a regular file whose first read fails). Empty when one could not be made.
 std::vector<std::string> make_irregular_files(const std::string& dir, const std::string& suffix);
+
+#ifndef _WIN32
+// An X server of a test's own (Xvfb), so that focus, pointer, keyboard and clipboard belong to one
+// test: without a window manager every new window takes the focus, so keys typed on a shared
+// display land in whichever test opened a window last. `xresources` (e.g. "Xft.dpi: 192") is
+// loaded into its resource database, as a desktop does. Without `key_repeat` a key held down
+// stays one press, however slowly the frames come. The server ends with the test process, even
+// when that is killed.
+struct VirtualDisplay {
+    explicit VirtualDisplay(const std::string& screen = "1280x1024x24", int dpi = 0,
+                            const std::string& xresources = "", bool key_repeat = true);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    bool ok() const { return !name.empty(); }
+    // Runs xdotool on this display; true when every command of the chain ran. `out` gets its
+    // standard output without the last line break.
+    bool xdotool(const std::string& args, std::string* out = nullptr) const;
+    std::string name;  // ":N", empty when the server did not start
+    pid_t pid = -1;
+};
+
+// Runs a shell command with DISPLAY set to `display`, bounded in time; returns its standard output.
+// `status` gets its exit code (-1 when it did not end normally).
+std::string run_on_display(const std::string& display, const std::string& command, int* status = nullptr);
+#endif
 
 // Attaches a virtual SDL game controller with every standard button and axis and opens it.
 // `index` gets its device index (for SDL_JoystickDetachVirtual); null when SDL refuses.

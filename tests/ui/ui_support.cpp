@@ -1,11 +1,9 @@
-// Helpers for the menus' end-to-end tests: private X servers, a launcher with periodic
-// screenshots driven through xdotool, and pixel searches.
+// Helpers for the menus' end-to-end tests: a launcher on an X server of its own with periodic
+// screenshots, driven through xdotool, and pixel searches.
 #include "ui_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,87 +86,11 @@ double brightness_ratio(const uint8_t* dimmed, const uint8_t* bright) {
     return b > 0 ? a / b : 0.0;
 }
 
-// [SECTION] Processes
-
 namespace {
-
-pid_t spawn(const std::vector<std::string>& args, const std::string& display, int out_fd, int keep_fd) {
-    std::vector<std::string> a = args;
-    std::vector<char*> argv;
-    for (std::string& s : a) argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Ends with the test even when the test is killed (a ctest time-out): the X server's end
-        // also ends the launcher and any dialog that run on it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-        if (out_fd >= 0) dup2(out_fd, 1);
-        int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) dup2(null_fd, 2);
-        for (int fd = 3; fd < 256; ++fd)
-            if (fd != keep_fd) close(fd);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
-
-VirtualDisplay::VirtualDisplay(const std::string& screen, int dpi, const std::string& xresources) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                                     "-nolisten", "tcp"};
-    if (dpi > 0) args.insert(args.end(), {"-dpi", std::to_string(dpi)});
-    // An X server resets when its last client leaves, and its resources go with it.
-    if (!xresources.empty()) args.push_back("-noreset");
-    pid = spawn(args, "", -1, fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name = ":" + number;
-    if (!name.empty() && !xresources.empty()) {
-        TempDir dir;
-        spit(dir.path + "resources", xresources + "\n");
-        // Without the preprocessor: the lines are taken as they stand.
-        const std::string merged = run_on_display(name, "xrdb -nocpp -merge " + dir.path + "resources && " +
-                                                            "DISPLAY=" + name + " xrdb -query");
-        if (merged.find(xresources.substr(0, xresources.find(':'))) == std::string::npos) {
-            ADD_FAILURE() << "xrdb did not take " << xresources;
-            name.clear();
-        }
-    }
-}
-
-VirtualDisplay::~VirtualDisplay() {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        int status;
-        waitpid(pid, &status, 0);
-    }
-}
-
-std::string run_on_display(const std::string& display, const std::string& command) {
-    // Bounded: an X client that waits for something that never comes (a focus, a selection)
-    // cannot hold the case.
-    const std::string cmd = "DISPLAY=" + display + " timeout -k 2 30 " + command + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // [SECTION] LiveLauncher
 

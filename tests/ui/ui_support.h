@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher_support.h"
+#include "test_support.h"  // VirtualDisplay, run_on_display
 
 // The menu palette as 8-bit colours.
 struct Rgb {
@@ -46,22 +47,6 @@ std::vector<std::pair<int, int>> text_rows(const Shot& shot, int x0, int x1, int
                                            int max_gap = 2);
 // The ratio of a channel sum of `dimmed` to that of `bright` at the same place (for veils).
 double brightness_ratio(const uint8_t* dimmed, const uint8_t* bright);
-
-// An X server of our own (Xvfb), so that focus, pointer and clipboard belong to one case.
-// `xresources` (e.g. "Xft.dpi: 192") is loaded into its resource database, as a desktop does.
-struct VirtualDisplay {
-    explicit VirtualDisplay(const std::string& screen = "1280x1024x24", int dpi = 0,
-                            const std::string& xresources = "");
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    bool ok() const { return !name.empty(); }
-    std::string name;  // ":N"
-    pid_t pid = -1;
-};
-
-// Runs a command with DISPLAY set to `display`; returns its standard output.
-std::string run_on_display(const std::string& display, const std::string& command);
 
 // One launcher on a private display, writing a screenshot every `step` iterations.
 class LiveLauncher {

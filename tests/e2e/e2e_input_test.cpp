@@ -1,9 +1,8 @@
 // The built launcher driven through the X server with xdotool: the full-screen keys, the double
-// click, the pause key, quitting by signal, and the OpenGL failure box. These cases need the
-// display to themselves (input focus, the pointer).
+// click, the pause key, quitting by signal, and the OpenGL failure box. Each case has an X server
+// of its own, so the input focus and the pointer are its alone.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,75 +12,71 @@
 
 namespace {
 
-// Runs an xdotool command line; returns its output (the first line unless `all`).
-std::string xdotool(const std::string& args, bool all = false) {
-    const std::string cmd = "xdotool " + args + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return "";
+// The first line an xdotool command line printed on `d`.
+std::string xdotool(const VirtualDisplay& d, const std::string& args) {
     std::string out;
-    char line[256];
-    while (std::fgets(line, sizeof line, p) != nullptr) {
-        out += line;
-        if (!all) break;
-    }
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
-// Runs an xdotool command line; true when every command of it ran (xdotool stops a chain at the
-// first command that fails, for example a focus change that did not happen).
-bool xdotool_ok(const std::string& args) {
-    const int status = std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    d.xdotool(args, &out);
+    return out.substr(0, out.find('\n'));
 }
 
 // Keys that xdotool pressed through XTEST stay down in the X server when their release went out
 // as a plain event (xdotool picks per key, by where the focus is at that moment). Releasing them
-// through XTEST afterwards leaves the server clean for the other tests; a release of a key that
+// through XTEST afterwards leaves the server clean for the next input; a release of a key that
 // is not down is dropped by the server.
-void release_keys() { xdotool_ok("keyup alt Return F11 Escape"); }
+void release_keys(const VirtualDisplay& d) { d.xdotool("keyup alt Return F11 Escape"); }
 
-// The first window with exactly this title (of process `pid` when given: other tests may show
-// launcher windows at the same time), waiting up to about 20 s for it to be mapped.
-std::string find_window(const std::string& title, pid_t pid = 0) {
-    const std::string owner = pid > 0 ? " --pid " + std::to_string(pid) : "";
+// The first window of process `pid` with exactly this title, waiting up to about 20 s for it to
+// be mapped.
+std::string find_window(const VirtualDisplay& d, const std::string& title, pid_t pid) {
     std::string id;
-    wait_until([&] { return !(id = xdotool("search --all --onlyvisible" + owner + " --name '^" + title + "$'")).empty(); },
-               20000);
+    wait_until(
+        [&] {
+            return !(id = xdotool(d, "search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" + title +
+                                         "$'"))
+                        .empty();
+        },
+        20000);
     return id;
 }
 
-TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
+// Each case: a launcher home and an X server of its own.
+class LauncherInput : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
+    // A test-mode run of `script` on the case's display.
+    LauncherRun launcher_run_here(const std::string& script) const {
+        LauncherRun run = home.run(script);
+        run.env["DISPLAY"] = display.name;
+        return run;
+    }
+    const VirtualDisplay display;
     LauncherHome home;
+};
+
+TEST_F(LauncherInput, FullScreenKeysDoubleClickAndQuit) {
     home.install();
-    LauncherRun run = home.run("0:play");
-    // Each input below first takes the focus back from other tests' windows; SDL drops a click
-    // that comes within 10 ms of a focus change unless told otherwise, which would turn a
-    // double click into a single one.
+    LauncherRun run = launcher_run_here("0:play");
+    // Each input below first makes sure of the focus; SDL drops a click that comes within 10 ms
+    // of a focus change unless told otherwise, which would turn a double click into a single one.
     run.env["SDL_MOUSE_FOCUS_CLICKTHROUGH"] = "1";
     const pid_t pid = launcher_spawn(run);
     ASSERT_GT(pid, 0);
-    const std::string id = find_window("Morrowgate III - The Vigil of Embers", pid);
+    const std::string id = find_window(display, "Morrowgate III - The Vigil of Embers", pid);
     if (id.empty()) {
         ADD_FAILURE() << "no launcher window";
         launcher_wait(pid, 0);  // ends it
         return;
     }
-    // Other tests' windows come and go meanwhile, and without a window manager SDL gives each new
-    // window the focus: take it back before each input, and send the input again when that
-    // failed (xdotool then stopped before the input).
+    // xdotool stops a chain at the first command that fails (a focus change that did not
+    // happen): then the input is sent again.
     auto send = [&](const std::string& action) {
-        // New windows are what take the focus: while another test shows one, wait a little for
-        // the display to be ours alone (no longer than 10 s; the input goes out regardless).
-        wait_until([&] { return xdotool("search --onlyvisible --name .", true) == id; }, 10000);
         bool sent = false;
         for (int attempt = 0; attempt < 3 && !sent; ++attempt)
-            sent = xdotool_ok("windowraise " + id + " windowfocus --sync " + id + " " + action);
-        release_keys();
+            sent = display.xdotool("windowraise " + id + " windowfocus --sync " + id + " " + action);
+        release_keys(display);
         EXPECT_TRUE(sent) << action;
     };
-    release_keys();
+    release_keys(display);
     const std::string config = home.pref() + "config.ini";
     auto fullscreen = [&] { return ini_value(read_text(config), "fullscreen"); };
     auto becomes = [&](const char* want) { return wait_until([&] { return fullscreen() == want; }, 10000); };
@@ -119,43 +114,41 @@ TEST(LauncherSerial, FullScreenKeysDoubleClickAndQuit) {
 
 // A top-level window with exactly this title, from the X server's own window tree: SDL's X11
 // message box names itself in a form that xdotool's name search misses in the C locale.
-std::string find_top_window(const std::string& title) {
+std::string find_top_window(const VirtualDisplay& d, const std::string& title) {
     const std::string want = "\"" + title + "\":";
     std::string id;
     wait_until(
         [&] {
-            FILE* p = popen("xwininfo -root -children 2>/dev/null", "r");
-            if (p == nullptr) return false;
-            char line[512];
-            while (std::fgets(line, sizeof line, p) != nullptr) {
-                const std::string text = line;
+            const std::string tree = run_on_display(d.name, "xwininfo -root -children");
+            for (size_t from = 0, end; from < tree.size(); from = end + 1) {
+                end = tree.find('\n', from);
+                if (end == std::string::npos) end = tree.size();
+                const std::string text = tree.substr(from, end - from);
                 const size_t at = text.find(want);
                 if (at == std::string::npos) continue;
                 const size_t start = text.find("0x");
                 if (start != std::string::npos && start < at) id = text.substr(start, text.find(' ', start) - start);
             }
-            pclose(p);
             return !id.empty();
         },
         20000);
     return id;
 }
 
-TEST(LauncherSerial, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
-    LauncherHome home;
-    LauncherRun run = home.run("0:quit");
+TEST_F(LauncherInput, MissingOpenGL32ShowsTheBoxAndEndsWithOne) {
+    LauncherRun run = launcher_run_here("0:quit");
     run.env["MESA_GL_VERSION_OVERRIDE"] = "3.1";  // Mesa then refuses a 3.2 core context
     run.env["MESA_GLSL_VERSION_OVERRIDE"] = "140";
     const pid_t pid = launcher_spawn(run);
     ASSERT_GT(pid, 0);
-    const std::string box = find_top_window("The Vigil of Embers");
+    const std::string box = find_top_window(display, "The Vigil of Embers");
     EXPECT_FALSE(box.empty()) << "no error box";
-    // The box is a helper process of SDL's (zenity). Enter closes it; should another window hold
-    // the focus, the helper is ended instead, so that no box outlives the test.
-    const std::string helper = box.empty() ? "" : xdotool("getwindowpid " + box);
+    // The box is a helper process of SDL's (zenity). Enter closes it; should it not, the helper
+    // is ended instead, so that no box outlives the test.
+    const std::string helper = box.empty() ? "" : xdotool(display, "getwindowpid " + box);
     if (!box.empty()) {
-        xdotool_ok("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
-        release_keys();
+        display.xdotool("windowraise " + box + " windowfocus --sync " + box + " key --window " + box + " Return");
+        release_keys(display);
     }
     int code = launcher_wait(pid, 5000, helper.empty());
     if (code == -1 && !helper.empty()) {
