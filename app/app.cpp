@@ -477,6 +477,22 @@ void sleep_after_swap(SDL_Window* window, bool running) {
 
 AppDisplay app_display = {sdl_swap, window_refresh_hz};
 
+void app_request_gl_context() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool app_start_menus(SDL_Window* window, void* gl_context) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
+    ImGui_ImplOpenGL3_Init("#version 150");
+    return ui_init();
+}
+
 void app_iterate(SDL_Window* window, int iteration) {
     SDL_Event event;
     bool window_event = iteration == 0;  // exposed, resized, moved...: the picture is drawn anew
@@ -513,11 +529,7 @@ int app_main(int argc, char** argv) {
     settings_load(Settings);
     input_set_hints();
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    app_request_gl_context();
 
     const WindowSize size = primary_window_size();
     SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
@@ -545,11 +557,7 @@ int app_main(int argc, char** argv) {
     SDL_GL_MakeCurrent(window, context);
     const bool vsync_on = SDL_GL_SetSwapInterval(1) == 0;
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL3_Init("#version 150");
-    ui_init();
+    app_start_menus(window, context);
 
     if (rom_check_installed()) {
         app_state.screen = SCREEN_HOME;

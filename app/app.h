@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+struct SDL_Window;
+
 // Runs the launcher (or, with "--musica-gravar", the title-music recorder). Returns the process
 // exit code: 0 after a normal end, 1 after a start-up failure, or the recorder's code.
 int app_main(int argc, char** argv);
@@ -53,12 +55,19 @@ bool app_swap_watch(SwapWatch& watch, double now, double period);
 
 // The display the loop presents on: the swap, and the refresh rate of the window's display (0 when
 // unknown). SDL's own by default; a test gives a display of a rate of its choosing.
-struct SDL_Window;
 struct AppDisplay {
     void (*swap)(SDL_Window* window);
     int (*refresh_hz)(SDL_Window* window);
 };
 extern AppDisplay app_display;
+
+// Start-up pieces, in the order the launcher runs them (exposed for tests and benchmarks).
+// Asks for the OpenGL 3.2 core, forward-compatible, double-buffered context the picture output
+// needs; before the window is created.
+void app_request_gl_context();
+// Dear ImGui with its SDL and OpenGL 3 back ends on the window and its current GL context, then
+// the menus' fonts, theme and images. False when the menus could not be set up.
+bool app_start_menus(SDL_Window* window, void* gl_context);
 
 // The loop's own work per iteration (exposed for tests and benchmarks).
 union SDL_Event;

@@ -14,12 +14,14 @@ uniform vec2 os;  // output rectangle size in window pixels
 out vec2 uv;
 flat out vec2 sharp_scale;  // window pixels per texel, at least 1
 flat out vec2 sharp_rr;     // half the width of a texel's flat middle
+flat out vec2 sharp_texel;  // one texel in texture coordinates
 void main() {
     vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
     gl_Position = vec4(corner, 0.0, 1.0);
     uv = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);
     sharp_scale = max(os / ts, vec2(1.0));
     sharp_rr = 0.5 - 0.5 / sharp_scale;
+    sharp_texel = 1.0 / ts;
 }
 )";
 
@@ -31,6 +33,7 @@ const char* const gl_fragment_source = R"(#version 150
 in vec2 uv;
 flat in vec2 sharp_scale;
 flat in vec2 sharp_rr;
+flat in vec2 sharp_texel;
 out vec4 color;
 uniform sampler2D t;
 uniform vec2 ts;      // frame size in texels
@@ -44,7 +47,7 @@ vec3 sharp(vec2 p) {
     vec2 fl = floor(texel);
     vec2 fr = fract(texel) - 0.5;
     vec2 f = (fr - clamp(fr, -sharp_rr, sharp_rr)) * sharp_scale + 0.5;
-    return texture(t, (fl + f) / ts).rgb;
+    return texture(t, (fl + f) * sharp_texel).rgb;
 }
 
 vec4 scanlines() {

@@ -26,7 +26,6 @@
 #include "emu/emu.h"
 #include "emu_fixture.h"
 #include "platform/audio.h"
-#include "ui/ui.h"
 #include "video/gl.h"
 
 namespace fs = std::filesystem;
@@ -112,20 +111,13 @@ protected:
             setenv("SDL_DISKAUDIODELAY", "22", 1);
         }
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        app_request_gl_context();
         window = SDL_CreateWindow("pacing", 0, 0, 980, 800, SDL_WINDOW_OPENGL);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         context = SDL_GL_CreateContext(window);
         ASSERT_NE(context, nullptr) << SDL_GetError();
         ASSERT_TRUE(gl_renderer_init());
-        ImGui::CreateContext();
-        ImGui_ImplSDL2_InitForOpenGL(window, context);
-        ImGui_ImplOpenGL3_Init("#version 150");
-        ASSERT_TRUE(ui_init());
+        ASSERT_TRUE(app_start_menus(window, context));
 
         pref.use();
         fs::copy_file(kMovingGame, pref.rom());
