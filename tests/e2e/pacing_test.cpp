@@ -104,6 +104,8 @@ class LoopPacing : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         if (!fs::exists(kDebianCore)) GTEST_SKIP() << "Debian's Nestopia core is not installed";
+        const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / emu_core_file_name;
+        ASSERT_EQ(slurp(beside.string()), slurp(kDebianCore)) << "not Debian's Nestopia beside this program";
         const Case& c = GetParam();
         if (c.slow_device) {
             setenv("SDL_AUDIODRIVER", "disk", 1);
