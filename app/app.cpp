@@ -46,12 +46,16 @@ const char* const kBoxTitle = "The Vigil of Embers";
 
 // 16-bit stereo at the core's rate: 3200 sample frames, about 67 ms at 48000 Hz.
 const int kAudioTargetBytes = 12800;
+// Two frames' worth of sound (2 x 800 sample frames): above it an iteration runs at most one frame.
+const int kAudioLowBytes = 6400;
 const int kMaxFramesPerIteration = 4;
 const double kFramePeriod = 0.016639267339780495;  // 1 / 60.0988 s, the NTSC NES frame
 const double kMaxLag = 0.1;                        // a longer stall is not caught up
 const uint64_t kCursorIdleMs = 1500;
 const int kDefaultRefreshHz = 60;  // when the display mode does not tell
 const double kIdleSleep = 0.004;   // with vsync, between iterations that do not run the game
+const int kSwapWatchSwaps = 30;    // about half a second at 60 Hz
+const int kFastestRefreshHz = 240;  // the swap watch's guess when the display does not tell its rate
 
 }  // namespace
 
@@ -89,6 +93,24 @@ int app_clock_frames(double now, double& pace_base) {
     return frames;
 }
 
+bool app_audio_frame_due(int queued, int frames_run) {
+    if (frames_run >= kMaxFramesPerIteration || queued >= kAudioTargetBytes) return false;
+    return frames_run == 0 || queued < kAudioLowBytes;
+}
+
+bool app_swap_watch(SwapWatch& watch, double now, double period) {
+    if (watch.since < 0 || now < watch.since) {
+        watch.since = now;
+        watch.swaps = 0;
+        return true;
+    }
+    if (++watch.swaps < kSwapWatchSwaps) return true;
+    const double mean = (now - watch.since) / watch.swaps;
+    watch.since = now;
+    watch.swaps = 0;
+    return mean >= 0.5 * period;
+}
+
 double app_refresh_period(int refresh_hz) {
     return 1.0 / (refresh_hz > 0 ? refresh_hz : kDefaultRefreshHz);
 }
@@ -110,7 +132,9 @@ std::string exe_path(char** argv) {
 namespace {
 
 struct LoopState {
-    bool vsync_on = false;
+    bool vsync_on = false;  // the swap waits for the display: granted, and not found to return at once
+    SwapWatch swaps;
+    bool sound_short = false;  // this iteration found the game's sound under the low mark
     uint64_t last_motion_ms = 0;
     double pace_base = 0.0;
     double next_draw = 0.0;  // without vsync: the earliest time of the next swap (fine clock)
@@ -178,7 +202,10 @@ void to_imgui(SDL_Event& e) {
 
 }  // namespace
 
-void app_loop_begin() {
+void app_loop_begin(bool vsync_on) {
+    loop.vsync_on = vsync_on;
+    loop.swaps = SwapWatch{};
+    loop.sound_short = false;
     loop.prev_screen = app_state.screen;
     loop.last_motion_ms = SDL_GetTicks64();
     loop.pace_base = now_seconds();
@@ -292,18 +319,22 @@ void step_music() {
     music_update(app_state.screen != SCREEN_GAME && app_state.focused, Settings.volume);
 }
 
-void run_audio_paced(PlatformAudioStream* stream) {
-    // A failed query answers -1, which counts as below the target.
-    for (int frames = 0; frames < kMaxFramesPerIteration; ++frames) {
-        if (platform_audio_queued(stream) >= kAudioTargetBytes) break;
+// Returns whether the sound was under its low mark when the iteration began.
+bool run_audio_paced(PlatformAudioStream* stream) {
+    int queued = platform_audio_queued(stream);
+    const bool short_of_sound = queued < kAudioLowBytes;
+    for (int frames = 0; app_audio_frame_due(queued, frames); ++frames) {
         emu_run_frame();
+        queued = platform_audio_queued(stream);
     }
+    return short_of_sound;
 }
 
 // Returns whether the iteration is running.
 bool step_frames() {
     const bool shown = game_shown();
     const uint16_t mask = input_poll_pad_mask(shown ? app_state.focused : false);
+    loop.sound_short = false;
     if (!(shown && app_state.focused)) {
         emu_set_pad_mask(mask);
         SDL_ShowCursor(SDL_ENABLE);
@@ -312,7 +343,7 @@ bool step_frames() {
     }
     emu_set_pad_mask((uint16_t)(mask | forced_pad_bits));
     if (emu_audio_stream != nullptr) {
-        run_audio_paced(emu_audio_stream);
+        loop.sound_short = run_audio_paced(emu_audio_stream);
     } else {
         const int frames = app_clock_frames(now_seconds(), loop.pace_base);
         for (int i = 0; i < frames; ++i) emu_run_frame();
@@ -461,8 +492,25 @@ int window_refresh_hz(SDL_Window* window) {
     return mode.refresh_rate;
 }
 
+void sdl_swap(SDL_Window* window) { SDL_GL_SwapWindow(window); }
+
+// With vsync granted, a driver may still return from the swap at once: then the loop paces itself
+// as without vsync, for the rest of the run.
+void watch_swaps(SDL_Window* window) {
+    if (!loop.vsync_on) return;
+    const int hz = app_display.refresh_hz(window);
+    const double now = fine_seconds();
+    if (app_swap_watch(loop.swaps, now, app_refresh_period(hz > 0 ? hz : kFastestRefreshHz))) return;
+    SDL_Log("the swaps do not wait for the display: pacing by the clock");
+    loop.vsync_on = false;
+    loop.next_draw = now;
+}
+
 void sleep_after_swap(SDL_Window* window, bool running) {
-    const double period = loop.vsync_on ? 0.0 : app_refresh_period(window_refresh_hz(window));
+    // Without vsync, an iteration that found the sound short is followed at once by the next, which
+    // runs and draws the frame the sound needs (one iteration running two would hide the first).
+    if (!loop.vsync_on && running && loop.sound_short) return;
+    const double period = loop.vsync_on ? 0.0 : app_refresh_period(app_display.refresh_hz(window));
     const double seconds = app_sleep_after_swap(loop.vsync_on, running, fine_seconds(), period, loop.next_draw);
     if (seconds <= 0) return;
     if (loop.vsync_on)
@@ -472,6 +520,42 @@ void sleep_after_swap(SDL_Window* window, bool running) {
 }
 
 }  // namespace
+
+AppDisplay app_display = {sdl_swap, window_refresh_hz};
+
+void app_request_gl_context() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool app_start_menus(SDL_Window* window, void* gl_context) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
+    ImGui_ImplOpenGL3_Init("#version 150");
+    return ui_init();
+}
+
+void app_iterate(SDL_Window* window, int iteration) {
+    SDL_Event event;
+    bool window_event = iteration == 0;  // exposed, resized, moved...: the picture is drawn anew
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT) window_event = true;
+        app_handle_event(event);
+    }
+    const bool running = app_update(iteration);
+    if (draw_frame(window, window_event)) {
+        app_display.swap(window);
+        watch_swaps(window);
+    }
+    // The other filters' programs, one per iteration once the first picture is up, so that
+    // choosing a filter later never waits for a compile.
+    if (iteration > 0 && !app_state.play.quit) gl_build_next_program();
+    sleep_after_swap(window, running);
+}
 
 int app_main(int argc, char** argv) {
     exe_path_str = exe_path(argv);
@@ -491,11 +575,7 @@ int app_main(int argc, char** argv) {
     settings_load(Settings);
     input_set_hints();
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    app_request_gl_context();
 
     const WindowSize size = primary_window_size();
     SDL_Window* window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.width,
@@ -521,13 +601,9 @@ int app_main(int argc, char** argv) {
         return 1;
     }
     SDL_GL_MakeCurrent(window, context);
-    loop.vsync_on = SDL_GL_SetSwapInterval(1) == 0;
+    const bool vsync_on = SDL_GL_SetSwapInterval(1) == 0;
 
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL3_Init("#version 150");
-    ui_init();
+    app_start_menus(window, context);
 
     if (rom_check_installed()) {
         app_state.screen = SCREEN_HOME;
@@ -541,21 +617,8 @@ int app_main(int argc, char** argv) {
     if (test_mode) app_state.focused = true;
     test_read_script();
 
-    app_loop_begin();
-    for (int iteration = 0; !app_state.play.quit; ++iteration) {
-        SDL_Event event;
-        bool window_event = iteration == 0;  // exposed, resized, moved...: the picture is drawn anew
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_WINDOWEVENT) window_event = true;
-            app_handle_event(event);
-        }
-        const bool running = app_update(iteration);
-        if (draw_frame(window, window_event)) SDL_GL_SwapWindow(window);
-        // The other filters' programs, one per iteration once the first picture is up, so that
-        // choosing a filter later never waits for a compile.
-        if (iteration > 0 && !app_state.play.quit) gl_build_next_program();
-        sleep_after_swap(window, running);
-    }
+    app_loop_begin(vsync_on);
+    for (int iteration = 0; !app_state.play.quit; ++iteration) app_iterate(window, iteration);
 
     platform_close_file_dialogs();  // a dialog left open would outlive the launcher, its answer lost
     emu_shutdown();

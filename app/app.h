@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+struct SDL_Window;
+
 // Runs the launcher (or, with "--musica-gravar", the title-music recorder). Returns the process
 // exit code: 0 after a normal end, 1 after a start-up failure, or the recorder's code.
 int app_main(int argc, char** argv);
@@ -27,6 +29,13 @@ int app_clock_frames(double now, double& pace_base);
 // display of `refresh_hz` Hz (SDL's display mode), or of a 60 Hz display when the rate is unknown (0).
 double app_refresh_period(int refresh_hz);
 
+// The audio-paced frame rule: whether one more frame runs in an iteration that has run `frames_run`
+// frames, with `queued` bytes in the emulator's stream (-1, a failed query, counts as empty). Below
+// the 12800-byte target one frame runs; more (up to 4) only while the queue is under its low mark of
+// two frames' worth of sound, since a frame run and covered by the next in the same iteration is
+// never drawn.
+bool app_audio_frame_due(int queued, int frames_run);
+
 // Seconds to sleep after the swap of an iteration that ended at `now` (seconds).
 // With vsync the swap already waits for the display: no sleep while running, 4 ms otherwise.
 // Without it the loop sleeps to the next refresh deadline, `next_draw`, which advances by one
@@ -35,10 +44,39 @@ double app_refresh_period(int refresh_hz);
 // time the loop begins.
 double app_sleep_after_swap(bool vsync_on, bool running, double now, double period, double& next_draw);
 
-// The loop's own work per iteration, apart from drawing (exposed for the benchmark).
+// Tells a swap that waits for the display from one that returns at once although vsync was granted
+// (some drivers force it off). Call after each swap with vsync on, with the time it returned and the
+// display's refresh period; false once 30 swaps in a row came back, on average, in under half of it.
+struct SwapWatch {
+    double since = -1.0;  // when the current run of swaps began
+    int swaps = 0;
+};
+bool app_swap_watch(SwapWatch& watch, double now, double period);
+
+// The display the loop presents on: the swap, and the refresh rate of the window's display (0 when
+// unknown). SDL's own by default; a test gives a display of a rate of its choosing.
+struct AppDisplay {
+    void (*swap)(SDL_Window* window);
+    int (*refresh_hz)(SDL_Window* window);
+};
+extern AppDisplay app_display;
+
+// Start-up pieces, in the order the launcher runs them (exposed for tests and benchmarks).
+// Asks for the OpenGL 3.2 core, forward-compatible, double-buffered context the picture output
+// needs; before the window is created.
+void app_request_gl_context();
+// Dear ImGui with its SDL and OpenGL 3 back ends on the window and its current GL context, then
+// the menus' fonts, theme and images. False when the menus could not be set up.
+bool app_start_menus(SDL_Window* window, void* gl_context);
+
+// The loop's own work per iteration (exposed for tests and benchmarks).
 union SDL_Event;
-// Sets the values the loop keeps to what they are just before the first iteration.
-void app_loop_begin();
+// Sets the values the loop keeps to what they are just before the first iteration; `vsync_on` is
+// what the request for vertical sync answered.
+void app_loop_begin(bool vsync_on = false);
+// One whole iteration: events, app_update, the menus and the game picture drawn, the swap, the
+// sleep. The window's GL context, Dear ImGui with both back ends and the menus must be set up.
+void app_iterate(SDL_Window* window, int iteration);
 // Applies the event rules to one event: full-screen keys, routing around Dear ImGui, the loop's
 // own handling, then the controls. Takes ownership of a drop event's file name.
 void app_handle_event(SDL_Event& event);

@@ -5,13 +5,23 @@
 
 // No vertex buffer: the four corners of the triangle strip come from the vertex index.
 // uv runs from (0, 0) at the viewport's top left to (1, 1) at its bottom right, so texture row 0
-// (the frame's top row) is drawn at the top.
+// (the frame's top row) is drawn at the top. Sharp's values that depend on the uniforms alone are
+// computed here, once per vertex rather than once per pixel; a program whose filter does not read
+// them drops them at link time.
 const char* const gl_vertex_source = R"(#version 150
+uniform vec2 ts;  // frame size in texels
+uniform vec2 os;  // output rectangle size in window pixels
 out vec2 uv;
+flat out vec2 sharp_scale;  // window pixels per texel, at least 1
+flat out vec2 sharp_rr;     // half the width of a texel's flat middle
+flat out vec2 sharp_texel;  // one texel in texture coordinates
 void main() {
     vec2 corner = vec2((gl_VertexID & 1) != 0 ? 1.0 : -1.0, (gl_VertexID & 2) != 0 ? 1.0 : -1.0);
     gl_Position = vec4(corner, 0.0, 1.0);
     uv = vec2((corner.x + 1.0) * 0.5, (1.0 - corner.y) * 0.5);
+    sharp_scale = max(os / ts, vec2(1.0));
+    sharp_rr = 0.5 - 0.5 / sharp_scale;
+    sharp_texel = 1.0 / ts;
 }
 )";
 
@@ -20,22 +30,22 @@ void main() {
 // renderer would otherwise pay for every branch on every pixel.
 const char* const gl_fragment_source = R"(#version 150
 in vec2 uv;
+flat in vec2 sharp_scale;
+flat in vec2 sharp_rr;
+flat in vec2 sharp_texel;
 out vec4 color;
 uniform sampler2D t;
 uniform vec2 ts;      // frame size in texels
-uniform vec2 os;      // output rectangle size in window pixels
 uniform vec2 origin;  // output rectangle's lower-left corner in window pixels
 
 // Sharp bilinear: each texel keeps a flat middle; the sample point slides from one texel centre to
 // the next only within one window pixel around each border, so only that pixel blends.
 vec3 sharp(vec2 p) {
     vec2 texel = p * ts;
-    vec2 scale = max(os / ts, vec2(1.0));
     vec2 fl = floor(texel);
     vec2 fr = fract(texel) - 0.5;
-    vec2 rr = 0.5 - 0.5 / scale;
-    vec2 f = (fr - clamp(fr, -rr, rr)) * scale + 0.5;
-    return texture(t, (fl + f) / ts).rgb;
+    vec2 f = (fr - clamp(fr, -sharp_rr, sharp_rr)) * sharp_scale + 0.5;
+    return texture(t, (fl + f) * sharp_texel).rgb;
 }
 
 vec4 scanlines() {

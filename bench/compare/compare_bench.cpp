@@ -3,8 +3,14 @@
 // stand-in game, or its variant whose picture changes every frame), and a bare SDL + OpenGL program
 // that opens the same window (the floor).
 // Figures: start-up to the first game frame and exit, CPU while playing and peak memory while
-// playing (on the still title picture and on the picture changing every frame), CPU on the idle home screen, and the audio-paced frame rate against what the audio
-// device consumes. Runs are alternated and medians taken. Each figure is one line
+// playing (on the still title picture and on the picture changing every frame), the pictures each
+// front end presents a second (counted by swap_count.cpp, preloaded into both) and the CPU per
+// picture presented, CPU on the idle home screen, and the launcher's loop in-process: the frames it
+// shows of those it emulates, and its frame rate against what the audio device consumes.
+// Conditions checked and printed as rows too: both windows really 980 x 800 (xwininfo), and both
+// front ends get the same input (Start held for a moment half a second in). RetroArch runs as it
+// comes (nearest sampling) and with video_smooth (bilinear: the closest equal work to Smooth and
+// Sharp). Runs are alternated and medians taken. Each figure is one line
 //   ROW <tab> figure <tab> launcher <tab> baseline <tab> ratio <tab> goal <tab> met
 // for tools/bench.sh's table. Everything it makes lives in one temporary folder, removed at the end.
 //
@@ -13,7 +19,9 @@
 // [SECTION] Audio pacing (in-process, run from the layout)
 // [SECTION] Figures
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +43,7 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "app/test_mode.h"
+#include "bench/compare/swap_count.h"
 #include "emu/emu.h"
 #include "platform/audio.h"
 #include "video/gl.h"
@@ -138,35 +147,104 @@ double run_to_exit(const Command& c) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
-struct Load {
-    double cpu = -1;   // fraction of one core over the window
-    double peak = -1;  // MiB
+// The output of a shell command line (the X tools).
+std::string shell_output(const std::string& line) {
+    std::string out;
+    if (FILE* p = popen(line.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// The real size of the visible window named `title` on our display, "W x H", from xwininfo; empty
+// when there is none.
+std::string window_size(const std::string& title) {
+    const std::string id = shell_output("xdotool search --onlyvisible --name '^" + title + "' 2>/dev/null | head -1");
+    if (id.empty()) return "";
+    const std::string info = shell_output("xwininfo -id " + id.substr(0, id.find('\n')) + " 2>/dev/null");
+    auto field = [&](const char* name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? std::string("?") : std::to_string(std::atoi(info.c_str() + at + std::strlen(name)));
+    };
+    return field("Width:") + " x " + field("Height:");
+}
+
+// The swap counter's file of one run, mapped here as in the program measured.
+struct SwapFile {
+    std::string path;
+    SwapCounts* counts = nullptr;
+    explicit SwapFile(const std::string& at) : path(at) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        if (ftruncate(fd, sizeof(SwapCounts)) == 0) {
+            void* p = mmap(nullptr, sizeof(SwapCounts), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (p != MAP_FAILED) counts = static_cast<SwapCounts*>(p);
+        }
+        close(fd);
+    }
+    ~SwapFile() {
+        if (counts) munmap(counts, sizeof(SwapCounts));
+        unlink(path.c_str());
+    }
+    double swaps() const { return counts ? double(counts->swaps.load()) : -1; }
 };
 
-// Starts the process, lets it settle, then measures its CPU over `span` seconds.
-Load measure_load(const Command& c, double settle, double span) {
+struct Load {
+    double cpu = -1;    // fraction of one core over the window
+    double peak = -1;   // MiB
+    double shown = -1;  // pictures presented a second
+    std::string size;   // the window's real size
+    bool focused = false;  // the window had the keyboard focus when Start was pressed
+    double ms_per_shown() const { return cpu >= 0 && shown > 0 ? cpu * 1000.0 / shown : -1; }
+};
+
+// Holds Start (Return, the key both front ends map to it) for a moment in the focused window.
+void press_start() {
+    shell_output("xdotool keydown Return; sleep 0.17; xdotool keyup Return");
+}
+
+// Starts the process with the swap counter preloaded, lets it settle, then measures its CPU and the
+// pictures it presents over `span` seconds. `title` names its window; with `press`, Start is pressed
+// in it half a second after it shows (the launcher's own runs press it through their test script).
+Load measure_load(Command c, const std::string& title, bool press, double settle, double span) {
+    SwapFile file(fs::temp_directory_path().string() + "/vigil-swaps-" + std::to_string(getpid()));
+    c.env.push_back("LD_PRELOAD=" VIGIL_SWAP_COUNT);
+    c.env.push_back("VIGIL_SWAP_COUNTS=" + file.path);
+    const auto start = Clock::now();
     const pid_t pid = spawn(c);
     Load load;
     if (pid <= 0) return load;
-    sleep_seconds(settle);
-    const double a = cpu_seconds(pid);
+    while (window_size(title).empty() && seconds_since(start) < settle) sleep_seconds(0.02);
+    if (press) {
+        sleep_seconds(0.5);
+        const std::string focus = shell_output("xdotool getwindowfocus getwindowname 2>/dev/null");
+        load.focused = focus.rfind(title, 0) == 0;
+        press_start();
+    }
+    sleep_seconds(std::max(0.0, settle - seconds_since(start)));
+    load.size = window_size(title);
+    const double a = cpu_seconds(pid), sa = file.swaps();
     const auto t = Clock::now();
     sleep_seconds(span);
-    const double b = cpu_seconds(pid);
+    const double b = cpu_seconds(pid), sb = file.swaps();
     const double elapsed = seconds_since(t);
     load.peak = peak_mib(pid);
     if (a >= 0 && b >= 0 && waitpid(pid, nullptr, WNOHANG) == 0) load.cpu = (b - a) / elapsed;
+    if (sa >= 0) load.shown = (sb - sa) / elapsed;
     stop(pid);
     return load;
 }
 
 // [SECTION] The layout: launcher, core, game, RetroArch's configuration
 
-// Two homes with the game installed: `home` with the stand-in game (its title picture is still
-// but for the boxes of held buttons), `moving_home` with its variant whose picture scrolls every
-// frame (`moving_rom`, the same CRC-32, so the launcher takes it as the installed game).
+// Homes with the game installed: `home` with the stand-in game (its title picture is still but for
+// the boxes of held buttons), `moving_home` with its variant whose picture scrolls every frame
+// (`moving_rom`, the same CRC-32, so the launcher takes it as the installed game), and
+// `smooth_home`, the same as `moving_home` with the Smooth filter (the others draw Sharp).
 struct Layout {
-    std::string root, bin, home, moving_home, ra, rom, moving_rom;
+    std::string root, bin, home, moving_home, smooth_home, ra, rom, moving_rom;
     std::string launcher() const { return bin + "/vigil-of-embers"; }
     std::string pref(const std::string& at) const { return at + "/data/TERVIK/The Vigil of Embers/"; }
     std::string pref() const { return pref(home); }
@@ -184,10 +262,16 @@ Command launcher_command(const Layout& l, const std::string& script, std::vector
     return c;
 }
 
-Command retroarch_command(const Layout& l, std::vector<std::string> extra = {}, std::string rom = "") {
+// RetroArch's configuration: as it comes (nearest sampling), or with video_smooth on.
+std::string retroarch_config(const Layout& l, bool smooth) {
+    return l.ra + (smooth ? "/retroarch-smooth.cfg" : "/retroarch.cfg");
+}
+
+Command retroarch_command(const Layout& l, std::vector<std::string> extra = {}, std::string rom = "",
+                          bool smooth = false) {
     if (rom.empty()) rom = l.rom;
     Command c;
-    c.argv = {VIGIL_RETROARCH, "--config", l.ra + "/retroarch.cfg", "-L", l.bin + "/nestopia_libretro.so", rom};
+    c.argv = {VIGIL_RETROARCH, "--config", retroarch_config(l, smooth), "-L", l.bin + "/nestopia_libretro.so", rom};
     c.argv.insert(c.argv.end(), extra.begin(), extra.end());
     c.env = {"HOME=" + l.ra, "XDG_CONFIG_HOME=" + l.ra, "SDL_AUDIODRIVER=dummy"};
     return c;
@@ -199,19 +283,21 @@ Command floor_command(const char* mode) {
     return c;
 }
 
-// RetroArch as a player would run it for this game, in the launcher's window size, with audio
-// and video sync, through SDL's audio (the same dummy driver as the launcher), no menu, no network,
-// nothing written outside its folder.
-void write_retroarch_config(const Layout& l) {
-    std::ofstream f(l.ra + "/retroarch.cfg");
+// RetroArch as a player would run it for this game, in the launcher's window size (RetroArch 1.14
+// takes it from the windowed-position keys, with a custom size enabled), with audio and video sync,
+// through SDL's audio (the same dummy driver as the launcher), Start on Return as in the launcher,
+// no menu, no network, nothing written outside its folder.
+void write_retroarch_config(const Layout& l, bool smooth) {
+    std::ofstream f(retroarch_config(l, smooth));
     const char* settings[][2] = {
         {"video_driver", "gl"}, {"audio_driver", "sdl2"}, {"audio_sync", "true"}, {"video_vsync", "true"},
         {"menu_driver", "null"}, {"input_driver", "x"}, {"joypad_driver", "null"},
         {"network_cmd_enable", "false"}, {"stdin_cmd_enable", "false"}, {"config_save_on_exit", "false"},
         {"video_fullscreen", "false"}, {"pause_nonactive", "false"}, {"video_shader_enable", "false"},
         {"video_font_enable", "false"}, {"cheevos_enable", "false"}, {"discord_allow", "false"},
-        {"video_window_custom_size_enable", "true"}, {"video_window_width", "980"},
-        {"video_window_height", "800"}, {"history_list_enable", "false"},
+        {"video_window_custom_size_enable", "true"}, {"video_windowed_position_width", "980"},
+        {"video_windowed_position_height", "800"}, {"history_list_enable", "false"},
+        {"input_player1_start", "enter"}, {"video_smooth", smooth ? "true" : "false"},
     };
     for (auto& kv : settings) f << kv[0] << " = \"" << kv[1] << "\"\n";
     for (const char* dir : {"savefile_directory", "savestate_directory", "system_directory",
@@ -239,7 +325,8 @@ bool make_layout(Layout& l) {
     l.rom = l.pref() + "The Vigil of Embers.nes";
     for (int i = 0; i < 1200 && !(fs::exists(l.rom) && fs::exists(l.pref() + "menu.wav")); ++i) sleep_seconds(0.05);
     stop(pid);
-    write_retroarch_config(l);
+    write_retroarch_config(l, false);
+    write_retroarch_config(l, true);
     if (!fs::exists(l.rom)) return false;
     l.moving_home = l.root + "/moving-home";
     l.moving_rom = l.root + "/moving.nes";
@@ -248,6 +335,10 @@ bool make_layout(Layout& l) {
     if (!ec)
         fs::copy_file(VIGIL_STANDIN_MOVING, l.pref(l.moving_home) + "The Vigil of Embers.nes",
                       fs::copy_options::overwrite_existing, ec);
+    // The same, with the Smooth filter chosen.
+    l.smooth_home = l.root + "/smooth-home";
+    if (!ec) fs::copy(l.moving_home, l.smooth_home, fs::copy_options::recursive, ec);
+    if (!ec) std::ofstream(l.pref(l.smooth_home) + "config.ini") << "filter=1\n";
     return !ec;
 }
 
@@ -256,6 +347,8 @@ bool make_layout(Layout& l) {
 std::atomic<uint64_t> device_frames{0};
 std::atomic<int> underruns{0};
 std::atomic<bool> counting{false};
+uint64_t frames_run = 0, frames_shown = 0;  // main thread
+int64_t last_shown = -1;
 
 void tap(void*, const int16_t*, int frames, int) {
     if (!counting.load()) return;
@@ -264,46 +357,54 @@ void tap(void*, const int16_t*, int frames, int) {
     if (emu_audio_stream != nullptr && platform_audio_queued(emu_audio_stream) == 0) ++underruns;
 }
 
-// The launcher's frame stepping and drawing, as its loop runs them, on the installed game in the
-// core beside this executable, for `seconds` after one second of warm-up. Prints
+retro_run_fn core_run = nullptr;
+void counted_run() {
+    core_run();
+    if (counting.load()) ++frames_run;
+}
+
+// SDL's swap; a swap shows a new emulator frame when the picture output uploaded one since.
+void counted_swap(SDL_Window* window) {
+    SDL_GL_SwapWindow(window);
+    const int64_t frame = gl_renderer.last_counter;
+    if (counting.load() && frame != last_shown) ++frames_shown;
+    last_shown = frame;
+}
+
+// The launcher's own loop (app_iterate, with its menus, drawing, swap and sleeps) on the installed
+// game in the core beside this executable, for `seconds` after one second of warm-up. Prints
 // "<emulator frames per second> <stream samples produced per sample consumed> <underruns>
-// <device rate>".
+// <device rate> <frames shown per frame emulated>".
 int audio_pacing(double seconds) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return 1;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    app_request_gl_context();
     SDL_Window* window = SDL_CreateWindow("pacing", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 980, 800,
                                           SDL_WINDOW_OPENGL);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (context == nullptr || !gl_renderer_init()) return 1;
     const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
-    SDL_DisplayMode mode;
-    const int hz = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+    if (!app_start_menus(window, context)) return 1;
     settings_load(Settings);
     std::string error;
     if (!emu_start(error) || emu_audio_stream == nullptr) {
         std::fprintf(stderr, "no game or no sound: %s\n", error.c_str());
         return 1;
     }
+    core_run = retro_run;
+    retro_run = counted_run;
     platform_audio_set_tap(tap, nullptr);
+    app_display.swap = counted_swap;
     app_state.screen = SCREEN_GAME;
     app_state.focused = true;
+    app_state.play.started = true;
     test_mode = true;
-    app_loop_begin();
-    auto fine = [] { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); };
-    double next_draw = fine();
+    app_loop_begin(vsync);
     const auto start = Clock::now();
-    uint64_t frames0 = 0;
     int queued0 = 0;
+    uint64_t counter0 = 0;
     double t0 = 0;
     for (int iteration = 0;; ++iteration) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-        const bool running = app_update(iteration);
+        app_iterate(window, iteration);
         uint32_t w = 0, h = 0;
         uint64_t counter = 0;
         emu_get_frame(w, h, counter);
@@ -313,7 +414,7 @@ int audio_pacing(double seconds) {
             queued0 = platform_audio_queued(emu_audio_stream);
             counting = true;
             platform_audio_unlock(emu_audio_stream);
-            frames0 = counter;
+            counter0 = counter;
             t0 = t;
         } else if (counting.load() && t >= 1.0 + seconds) {
             platform_audio_lock(emu_audio_stream);
@@ -322,15 +423,11 @@ int audio_pacing(double seconds) {
             platform_audio_unlock(emu_audio_stream);
             const double consumed = double(device_frames.load()) * core_sample_rate / platform_audio_device_rate();
             const double produced = consumed + double(queued1 - queued0) / 4.0;
-            std::printf("%.4f %.6f %d %d\n", double(counter - frames0) / (t - t0), produced / consumed,
-                        underruns.load(), platform_audio_device_rate());
+            std::printf("%.4f %.6f %d %d %.6f\n", double(counter - counter0) / (t - t0), produced / consumed,
+                        underruns.load(), platform_audio_device_rate(),
+                        frames_run > 0 ? double(frames_shown) / double(frames_run) : 0.0);
             break;
         }
-        gl_clear_window(980, 800);
-        gl_draw_game_frame(980, 800);
-        SDL_GL_SwapWindow(window);
-        const double s = app_sleep_after_swap(vsync, running, fine(), app_refresh_period(hz), next_draw);
-        if (s > 0) sleep_seconds(s);
     }
     platform_audio_set_tap(nullptr, nullptr);
     return 0;
@@ -377,64 +474,130 @@ int compare(int rounds) {
     row("start-up to first frame, then exit (s)", fmt("%.3f", os), "bare SDL+GL " + fmt("%.3f", fs_), os / fs_, "-",
         true);
 
-    // Playing: the game with Start pressed (its tune plays), after two seconds to settle, over five
-    // seconds; once on the stand-in game, whose title picture stays still, and once on its variant
-    // whose picture changes every frame. RetroArch runs the same ROM each time.
+    // Playing: the game with Start pressed half a second in (its tune plays), after two seconds to
+    // settle, over five seconds; once on the stand-in game, whose title picture stays still, and
+    // once on its variant whose picture changes every frame. RetroArch runs the same ROM each time,
+    // as it comes; on the moving picture also with video_smooth, against the launcher's Smooth too.
+    const std::string kOurTitle = "Morrowgate III - The Vigil of Embers", kRaTitle = "RetroArch";
+    const std::string kScript = "0:play;30:pad=8;40:pad=0";  // Start held for 10 iterations, at 0.5 s
+    struct Runs {
+        std::vector<Load> loads;
+        double median_of(double Load::*field) const {
+            std::vector<double> v;
+            for (const Load& x : loads) v.push_back(x.*field);
+            return median(v);
+        }
+        double median_ms_per_shown() const {
+            std::vector<double> v;
+            for (const Load& x : loads) v.push_back(x.ms_per_shown());
+            return median(v);
+        }
+        // The condition held in every run.
+        bool all(const std::function<bool(const Load&)>& ok) const {
+            for (const Load& x : loads)
+                if (!ok(x)) return false;
+            return !loads.empty();
+        }
+    };
     struct Playing {
         const char* what;
         std::string home, rom;
-        std::vector<double> ours, ra, ours_peak, ra_peak;
-    } playing[] = {{"still title picture", l.home, l.rom, {}, {}, {}, {}},
-                   {"picture changing every frame", l.moving_home, l.moving_rom, {}, {}, {}, {}}};
+        Runs ours, ra;
+    } playing[] = {{"still title picture", l.home, l.rom, {}, {}},
+                   {"picture changing every frame", l.moving_home, l.moving_rom, {}, {}}};
+    Runs ours_smooth, ra_smooth;
     std::vector<double> floor_cpu;
+    auto ours_run = [&](const std::string& home) {
+        return measure_load(launcher_command(l, kScript, {}, home), kOurTitle, false, 2.0, 5.0);
+    };
+    auto ra_run = [&](const std::string& rom, bool smooth) {
+        return measure_load(retroarch_command(l, {}, rom, smooth), kRaTitle, true, 2.0, 5.0);
+    };
     for (int i = 0; i < rounds; ++i) {
         for (Playing& p : playing) {
-            const Load a = measure_load(launcher_command(l, "0:play;30:pad=8;40:pad=0", {}, p.home), 2.0, 5.0);
-            p.ours.push_back(a.cpu);
-            p.ours_peak.push_back(a.peak);
-            if (have_retroarch) {
-                const Load b = measure_load(retroarch_command(l, {}, p.rom), 2.0, 5.0);
-                p.ra.push_back(b.cpu);
-                p.ra_peak.push_back(b.peak);
-            }
+            p.ours.loads.push_back(ours_run(p.home));
+            if (have_retroarch) p.ra.loads.push_back(ra_run(p.rom, false));
         }
-        floor_cpu.push_back(measure_load(floor_command("loop"), 2.0, 5.0).cpu);
+        ours_smooth.loads.push_back(ours_run(l.smooth_home));
+        if (have_retroarch) ra_smooth.loads.push_back(ra_run(l.moving_rom, true));
+        floor_cpu.push_back(measure_load(floor_command("loop"), kOurTitle, false, 2.0, 5.0).cpu);
     }
     const double fc = median(floor_cpu);
+    auto cpu_text = [](const Runs& r) {
+        return fmt("%.3f", r.median_of(&Load::cpu)) + " cores, " + fmt("%.1f", r.median_of(&Load::shown)) + " shown/s";
+    };
     for (const Playing& p : playing) {
-        const double oc = median(p.ours), rc = median(p.ra), op = median(p.ours_peak), rp = median(p.ra_peak);
+        const double oc = p.ours.median_of(&Load::cpu), rc = p.ra.median_of(&Load::cpu);
+        const double op = p.ours.median_of(&Load::peak), rp = p.ra.median_of(&Load::peak);
         const std::string what = p.what;
         if (have_retroarch) {
-            row(("CPU while playing, " + what + " (cores)").c_str(), fmt("%.3f", oc), "RetroArch " + fmt("%.3f", rc),
-                oc / rc, "<= 0.5", oc / rc <= 0.5);
+            row(("CPU while playing, " + what + ", Sharp (cores)").c_str(), cpu_text(p.ours),
+                "RetroArch as it comes " + cpu_text(p.ra), oc / rc, "<= 0.5", oc / rc <= 0.5);
             row(("peak memory while playing, " + what + " (MiB)").c_str(), fmt("%.1f", op),
                 "RetroArch " + fmt("%.1f", rp), op / rp, "<= 0.9", op / rp <= 0.9);
         }
-        row(("CPU while playing, " + what + " (cores)").c_str(), fmt("%.3f", oc),
+        row(("CPU while playing, " + what + ", Sharp (cores)").c_str(), cpu_text(p.ours),
             "bare SDL+GL at 60 Hz " + fmt("%.3f", fc), oc / fc, "-", true);
+    }
+
+    // Equal work: pictures presented and CPU per picture presented, on the moving picture.
+    if (have_retroarch) {
+        const Runs& ours_sharp = playing[1].ours;
+        const Runs& ra_plain = playing[1].ra;
+        const double os_ = ours_sharp.median_of(&Load::shown), om = ours_smooth.median_of(&Load::shown);
+        const double rp_ = ra_plain.median_of(&Load::shown), rm = ra_smooth.median_of(&Load::shown);
+        row("pictures shown a second, moving picture, Sharp / Smooth", fmt("%.1f", os_) + " / " + fmt("%.1f", om),
+            "RetroArch " + fmt("%.1f", rp_) + " / video_smooth " + fmt("%.1f", rm), om / rm, "-", true);
+        const double sharp_ms = ours_sharp.median_ms_per_shown(), smooth_ms = ours_smooth.median_ms_per_shown();
+        const double ra_ms = ra_smooth.median_ms_per_shown(), ra_plain_ms = ra_plain.median_ms_per_shown();
+        row("CPU per shown frame, Smooth (ms)", fmt("%.2f", smooth_ms), "RetroArch video_smooth " + fmt("%.2f", ra_ms),
+            smooth_ms / ra_ms, "<= 1.0", smooth_ms > 0 && ra_ms > 0 && smooth_ms / ra_ms <= 1.0);
+        row("CPU per shown frame, Sharp (ms)", fmt("%.2f", sharp_ms), "RetroArch video_smooth " + fmt("%.2f", ra_ms),
+            sharp_ms / ra_ms, "<= 1.1", sharp_ms > 0 && ra_ms > 0 && sharp_ms / ra_ms <= 1.1);
+        row("CPU per shown frame, Sharp (ms)", fmt("%.2f", sharp_ms), "RetroArch as it comes " + fmt("%.2f", ra_plain_ms),
+            sharp_ms / ra_plain_ms, "-", true);
+
+        // The conditions: both windows 980 x 800 in every run, Start reached RetroArch's window.
+        std::vector<Runs*> all_ours = {&playing[0].ours, &playing[1].ours, &ours_smooth};
+        std::vector<Runs*> all_ra = {&playing[0].ra, &playing[1].ra, &ra_smooth};
+        auto sizes_ok = [](const std::vector<Runs*>& runs) {
+            for (const Runs* r : runs)
+                if (!r->all([](const Load& x) { return x.size == "980 x 800"; })) return false;
+            return true;
+        };
+        const std::string ours_size = playing[1].ours.loads.back().size, ra_size = ra_smooth.loads.back().size;
+        row("window's real size (xwininfo), every run", ours_size.empty() ? "none" : ours_size,
+            "RetroArch " + (ra_size.empty() ? std::string("none") : ra_size), 1.0, "980 x 800 both",
+            sizes_ok(all_ours) && sizes_ok(all_ra));
+        bool focused = true;
+        for (const Runs* r : all_ra) focused = focused && r->all([](const Load& x) { return x.focused; });
+        row("same input: Start held 0.17 s at 0.5 s", "test script", "RetroArch: Return in its focused window", 1.0,
+            "both", focused);
     }
 
     // The home screen with nothing moving.
     std::vector<double> home_cpu;
-    for (int i = 0; i < rounds; ++i) home_cpu.push_back(measure_load(launcher_command(l, ""), 2.0, 5.0).cpu);
+    for (int i = 0; i < rounds; ++i) home_cpu.push_back(measure_load(launcher_command(l, ""), kOurTitle, false, 2.0, 5.0).cpu);
     const double hc = median(home_cpu);
     row("CPU on the idle home screen (cores)", fmt("%.3f", hc), "one core 1.000", hc, "<= 0.25", hc <= 0.25);
 
     // Audio pacing, from the layout so that Nestopia is the core beside the executable.
     {
-        Command c = launcher_command(l, "");
+        Command c = launcher_command(l, "", {}, l.moving_home);  // a new picture every frame
         c.argv = {l.bin + "/compare-bench", "--audio-pacing", "40"};
         const std::string out = l.root + "/pacing.txt";
         c.env.push_back("VIGIL_PACING_OUT=" + out);
         const double ok = run_to_exit(c);
         std::ifstream f(out);
-        double fps = 0, ratio = 0;
+        double fps = 0, ratio = 0, shown = 0;
         int under = -1, rate = 0;
-        if (ok > 0 && (f >> fps >> ratio >> under >> rate)) {
+        if (ok > 0 && (f >> fps >> ratio >> under >> rate >> shown)) {
             const double off = (ratio - 1.0) * 100.0;
             row("audio-paced frames vs device consumption (produced/consumed)", fmt("%.2f fps", fps),
                 "device at " + std::to_string(rate) + " Hz, " + std::to_string(under) + " underruns", ratio,
                 "|1 - x| <= 0.001, 0 underruns", std::abs(off) <= 0.1 && under == 0);
+            row("frames shown / frames emulated (the loop in-process)", fmt("%.4f", shown), "every frame 1.0", shown,
+                ">= 0.99", shown >= 0.99);
         } else {
             row("audio-paced frames vs device consumption (produced/consumed)", "failed", "-", 0, "-", false);
         }

@@ -66,6 +66,58 @@ TEST(ClockPacing, Cases) {
     }
 }
 
+TEST(AudioPacing, OneFramePerIterationWhileTheSoundHasMargin) {
+    struct Case {
+        int queued, frames_run;
+        bool due;
+    } cases[] = {
+        {12799, 0, true},  {12800, 0, false}, {20000, 0, false},  // one frame below the target only
+        {9600, 1, false},  {6400, 1, false},                      // a second one not while the margin holds
+        {6399, 1, true},   {0, 1, true},      {3000, 3, true},    // below the low mark: more, up to 4
+        {0, 4, false},     {-1, 0, true},     {-1, 3, true},      // a failed query counts as empty
+        {-1, 4, false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        EXPECT_EQ(app_audio_frame_due(c.queued, c.frames_run), c.due);
+    }
+}
+
+// Swaps 30 in a row, `interval` seconds apart, with a refresh period of `period`: whether they were
+// taken as waiting for the display.
+bool swaps_wait(double interval, double period) {
+    SwapWatch watch;
+    bool waits = true;
+    for (int i = 0; i <= 30; ++i) waits = app_swap_watch(watch, 100.0 + i * interval, period) && waits;
+    return waits;
+}
+
+TEST(SwapWatch, SwapsThatReturnAtOnceAreToldFromOnesThatWait) {
+    const struct {
+        double interval, period;
+        bool waits;
+    } cases[] = {
+        {1.0 / 60, 1.0 / 60, true},    // vsync honoured
+        {1.0 / 30, 1.0 / 60, true},    // a loop slower than the display
+        {0.0095, 1.0 / 60, true},      // still over half a period
+        {0.0019, 1.0 / 60, false},     // about 520 swaps a second on a 60 Hz display
+        {0.0, 1.0 / 60, false},
+        {1.0 / 144, 1.0 / 144, true},
+        {1.0 / 144, 1.0 / 60, false},  // a 144 Hz rate the display mode does not report
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << i++);
+        EXPECT_EQ(swaps_wait(c.interval, c.period), c.waits);
+    }
+    // Fewer than 30 swaps decide nothing; a clock that went back starts the count again.
+    SwapWatch watch;
+    for (int n = 0; n < 30; ++n) EXPECT_TRUE(app_swap_watch(watch, 5.0 + n * 1e-4, 1.0 / 60));
+    EXPECT_TRUE(app_swap_watch(watch, 1.0, 1.0 / 60));
+    EXPECT_EQ(watch.swaps, 0);
+}
+
 TEST(DrawPacing, WithVsyncTheSleepsStayAsTheyWere) {
     for (double period : {1.0 / 60, 1.0 / 144, 0.0}) {
         double next_draw = 5.0;

@@ -563,6 +563,7 @@ TEST_F(GlTest, UploadsOnlyANewCounterOrANewSize) {
 // One frame after another, as the emulator leaves them: a frame equal to the one before keeps the
 // picture id; a changed pixel or size gives a new one; the same counter is not compared again.
 TEST(GlPictureId, ChangesOnlyWithThePixelsOrTheSize) {
+    VideoFrame = VideoFrameRecord{};  // not a frame an earlier test left
     gl_picture_watch = GlPictureWatch{};
     std::vector<uint32_t> still(256 * 224, 0xFF102030u), moved = still;
     moved[256 * 100 + 7] = 0xFF102031u;
