@@ -139,6 +139,8 @@ struct LoopState {
     double pace_base = 0.0;
     double next_draw = 0.0;  // without vsync: the earliest time of the next swap (fine clock)
     Screen prev_screen = SCREEN_FIRST_RUN;
+    // Without vsync: what the last drawn picture was made of, and this iteration's (reused buffers).
+    std::vector<uint8_t> shown_key, key;
 };
 LoopState loop;
 
@@ -470,12 +472,11 @@ bool draw_frame(SDL_Window* window, bool force) {
     ImGui::NewFrame();
     ui_draw();
     ImGui::Render();
-    static std::vector<uint8_t> shown_key, key;
     if (!loop.vsync_on) {
-        picture_key(key, width, height, ImGui::GetDrawData());
+        picture_key(loop.key, width, height, ImGui::GetDrawData());
         const bool shot_pending = !shot_name.empty() && !shot_dir.empty();
-        if (!force && !shot_pending && key == shown_key) return false;
-        shown_key.swap(key);
+        if (!force && !shot_pending && loop.key == loop.shown_key) return false;
+        loop.shown_key.swap(loop.key);
     }
     gl_clear_window(width, height);
     if (app_state.screen == SCREEN_GAME) gl_draw_game_frame(width, height);
