@@ -72,7 +72,8 @@ logged() {  # logged NAME STEP COMMAND...
         exit 1
     fi
 }
-# A built dependency's stamp holds its version, so asking for another version builds it again.
+# A built dependency's stamp holds its version (and the options it is built with), so asking for
+# another version builds it again.
 built() { [ "$(cat "$deps/$1.done" 2>/dev/null)" = "$2" ]; }
 mark_built() { printf '%s\n' "$2" >"$deps/$1.done"; }
 start_dep() {  # start_dep NAME VERSION: a fresh log
@@ -124,14 +125,15 @@ cmake_dep() {  # cmake_dep NAME SOURCE-DIR cmake-args...
 }
 
 # [SECTION] SDL 2: one DLL, only what the launcher uses (no renderer, Vulkan, power, tests; the disk audio driver stays for the tests)
+# (no link time in the DLL's headers or its export table)
 v=2.26.5+dfsg-1
-if ! built sdl2 $v; then
+args=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_RENDER=OFF -DSDL_VULKAN=OFF -DSDL_POWER=OFF
+      -DSDL_CCACHE=OFF -DSDL_DISKAUDIO=ON "-DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc -Wl,--no-insert-timestamp")
+if ! built sdl2 "$v ${args[*]}"; then
     start_dep sdl2 $v
     fetch_source libsdl2 $v
-    cmake_dep sdl2 "$deps/src/libsdl2" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
-        -DSDL_RENDER=OFF -DSDL_VULKAN=OFF -DSDL_POWER=OFF -DSDL_CCACHE=OFF -DSDL_DISKAUDIO=ON \
-        -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc"
-    mark_built sdl2 $v
+    cmake_dep sdl2 "$deps/src/libsdl2" "${args[@]}"
+    mark_built sdl2 "$v ${args[*]}"
 fi
 
 # [SECTION] stb: Debian's headers (the ones the Linux build uses) and one library of their code
@@ -235,7 +237,7 @@ nestopia_version=1.52.0+20230102.gitcb1e24e-1
 nestopia_make=(platform=win "CC=$CC" "CXX=$CXX"
                "SHARED=-shared -static -Wl,-no-undefined -Wl,-version-script=link.T -Wl,--no-insert-timestamp")
 nestopia_dll=$prefix/bin/nestopia_libretro.dll
-if ! built nestopia $nestopia_version; then
+if ! built nestopia "$nestopia_version ${nestopia_make[*]}"; then
     start_dep nestopia $nestopia_version
     fetch_source libretro-nestopia $nestopia_version
     rm -rf "$deps/build/nestopia" && cp -r "$deps/src/libretro-nestopia" "$deps/build/nestopia"
@@ -248,7 +250,7 @@ if ! built nestopia $nestopia_version; then
         echo "windows: nestopia: the DLL imports $imports(only kernel32.dll and msvcrt.dll belong there)" >&2
         exit 1
     fi
-    mark_built nestopia $nestopia_version
+    mark_built nestopia "$nestopia_version ${nestopia_make[*]}"
 fi
 
 # [SECTION] The build-time tools, built for this machine
@@ -304,7 +306,7 @@ version_of() { dpkg-query -W -f='${Version}' "$1"; }
     echo "  libretro.h, part of it: Expat (nestopia/copyright)"
     echo "  The complete source it is built from, and how: ../source/ (README.txt there)"
     echo "SDL2.dll"
-    echo "  SDL $(cat "$deps/sdl2.done"): zlib (sdl2/LICENSE.txt, sdl2/copyright)"
+    echo "  SDL $(cut -d' ' -f1 "$deps/sdl2.done"): zlib (sdl2/LICENSE.txt, sdl2/copyright)"
     echo "vigil-of-embers.exe"
     echo "  Dear ImGui $(cat "$deps/imgui.done"): MIT (imgui/LICENSE.txt, imgui/copyright)"
     echo "  libzip $(cat "$deps/libzip.done"): BSD-3-clause (libzip/LICENSE, libzip/copyright)"
