@@ -299,11 +299,12 @@ check "the game shows the count (one press differs from none)" \
 # script is confirmed with keys (Right, Right, Return: its Reset button, right of Cancel); the
 # tune stops with the reset, the count stays and goes on. This run goes straight to the game (the
 # title music plays only on home, and the sound is what is checked): the screenshots are compared
-# above the hint's rows.
+# above the hint's rows. The popup waits at most 250 iterations a second, so the keys land well
+# before iteration 2500, and the game then runs for seconds before the end.
 shots=$work/restart
 mkdir -p "$shots"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$(winpath "$work/reset.raw")" VIGIL_TESTE=1 VIGIL_SAIDA="$(winpath "$shots")" \
-    VIGIL_ROTEIRO="5:play;300:shot=restart;350:pad=8;380:pad=0;900:pause;910:reset;960:shot=popup;2400:shot=final;2420:pad=256;2500:pad=0;2600:quit" \
+    VIGIL_ROTEIRO="5:play;300:shot=restart;350:pad=8;380:pad=0;900:pause;910:reset;960:shot=popup;4000:shot=final;4020:pad=256;4100:pad=0;4200:quit" \
     timeout 120 "$wine" "$app/vigil-of-embers.exe" >/dev/null 2>&1 &
 launcher=$!
 confirmed=
