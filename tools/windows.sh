@@ -318,9 +318,10 @@ version_of() { dpkg-query -W -f='${Version}' "$1"; }
         echo "  EB Garamond SC 12, the title font (also drawn into the pictures): SIL OFL 1.1 (ebgaramond/copyright)"
     fi
     echo "All three"
-    echo "  mingw-w64 runtime and winpthreads $(version_of mingw-w64-x86-64-dev): ZPL-2.1, MIT and others (mingw-w64/copyright)"
-    echo "  GCC's runtime (libstdc++, libgcc) $(version_of gcc-mingw-w64-base): GPL-3 with the GCC Runtime"
-    echo "  Library Exception (gcc/copyright, texts/GPL-3)"
+    echo "  mingw-w64 runtime $(version_of mingw-w64-x86-64-dev), with winpthreads in the launcher and"
+    echo "  Nestopia: ZPL-2.1, MIT and others (mingw-w64/copyright)"
+    echo "  GCC's runtime $(version_of gcc-mingw-w64-base): libgcc, and libstdc++ in the launcher and"
+    echo "  Nestopia: GPL-3 with the GCC Runtime Library Exception (gcc/copyright, texts/GPL-3)"
 } >"$lic/README.txt"
 
 mkdir -p "$rel/source"
