@@ -38,7 +38,7 @@ function(vigil_add_launcher)
     else()
       set(icon_picture ${CMAKE_BINARY_DIR}/assets/icon.bmp)
       add_custom_command(OUTPUT ${win_gen}/vigil.ico
-        COMMAND vigil_make_ico ${icon_picture} ${win_gen}/vigil.ico 16 32 48 256
+        COMMAND vigil_make_ico ${icon_picture} ${win_gen}/vigil.ico 16 24 32 48 64 128 256
         DEPENDS vigil_make_ico ${icon_picture}
         COMMENT "Making the stand-in icon group")
       add_custom_target(vigil_ico DEPENDS ${win_gen}/vigil.ico)

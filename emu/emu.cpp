@@ -68,13 +68,14 @@ struct CoreVariable {
 };
 // The options answered to the core, searched in this order. Nestopia's overscan keys come in two
 // generations: older cores know only the on/off pair, which crops 8 lines top and bottom and no
-// columns, the same 256 x 224 picture the newer per-edge keys give.
+// columns, the same 256 x 224 picture the newer per-edge keys give. Unanswered, Nestopia's audio
+// type is mono, which it writes to the left channel only.
 constexpr CoreVariable core_variables[] = {
     {"nestopia_overscan_v_top", "8"},      {"nestopia_overscan_v_bottom", "8"},
     {"nestopia_overscan_h_left", "0"},     {"nestopia_overscan_h_right", "0"},
     {"nestopia_nospritelimit", "disabled"}, {"nestopia_audio_filter", "disabled"},
     {"nestopia_ram_power_state", "0x00"},  {"nestopia_overscan_v", "enabled"},
-    {"nestopia_overscan_h", "disabled"},
+    {"nestopia_overscan_h", "disabled"},   {"nestopia_audio_type", "stereo"},
 };
 // True when no key stands in two rows, the count taken from the table itself: of two rows with
 // one key, the first would hide the second.

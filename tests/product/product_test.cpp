@@ -137,13 +137,19 @@ Bytes icon_bmp() {
     return out;
 }
 
-// An icon group of one 16 x 16 PNG image.
-Bytes icon_group() {
-    const Bytes png = solid_png({200, 40, 30}, 16, 16);
-    Bytes ico = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
-    put_le32(ico, uint32_t(png.size()));
-    put_le32(ico, 22);
-    ico.insert(ico.end(), png.begin(), png.end());
+// An icon group of one square PNG image per size (a size byte of 0 means 256).
+Bytes icon_group(const std::vector<int>& sizes = {16, 24, 32, 48, 64, 128, 256}) {
+    std::vector<Bytes> pngs;
+    for (int s : sizes) pngs.push_back(solid_png({200, 40, 30}, s, s));
+    Bytes ico = {0, 0, 1, 0, uint8_t(sizes.size()), 0};
+    uint32_t at = uint32_t(6 + 16 * sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        ico.insert(ico.end(), {uint8_t(sizes[i] & 0xFF), uint8_t(sizes[i] & 0xFF), 0, 0, 1, 0, 32, 0});
+        put_le32(ico, uint32_t(pngs[i].size()));
+        put_le32(ico, at);
+        at += uint32_t(pngs[i].size());
+    }
+    for (const Bytes& png : pngs) ico.insert(ico.end(), png.begin(), png.end());
     return ico;
 }
 
@@ -327,7 +333,9 @@ const Damage kDamages[] = {
          b.resize(b.size() - 1);
          return b;
      },
-     "image 1 ("},
+     "image 7 ("},
+    {"IconGroupFourSizes", "vigil.ico", [] { return icon_group({16, 32, 48, 256}); },
+     "its images are 16x16, 32x32, 48x48, 256x256; it needs one of 16, 24, 32, 48, 64, 128 and 256 pixels square"},
 };
 
 // Every check is seen failing. Damaged files of different names share a configure run (in one

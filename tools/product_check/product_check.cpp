@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,10 @@ bool check_bitmap(const Bytes& b, std::string& error) {
 }
 
 // An icon group: the 6-byte header (reserved 0, type 1, at least one image) and 16-byte
-// entries whose images lie inside the file, after the entries.
+// entries whose images lie inside the file, after the entries; one square image of each size the
+// executable's icon group carries.
 bool check_icon_group(const Bytes& b, std::string& error) {
+    static const std::set<uint32_t> kSizes = {16, 24, 32, 48, 64, 128, 256};
     if (b.size() < 6) return fail(error, std::to_string(b.size()) + " bytes; too short for an icon group");
     if (le16(b, 0) != 0 || le16(b, 2) != 1)
         return fail(error, "not an icon group (an icon group begins with the bytes 00 00 01 00)");
@@ -128,6 +131,16 @@ bool check_icon_group(const Bytes& b, std::string& error) {
                                    std::to_string(at) + ") lies outside the file's " + std::to_string(b.size()) +
                                    " bytes after the entries");
     }
+    std::set<uint32_t> square;  // a width or height byte of 0 means 256
+    std::string sizes;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t w = b[6 + 16 * size_t(i)] ? b[6 + 16 * size_t(i)] : 256;
+        const uint32_t h = b[7 + 16 * size_t(i)] ? b[7 + 16 * size_t(i)] : 256;
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(w) + "x" + std::to_string(h);
+        if (w == h) square.insert(w);
+    }
+    if (square != kSizes)
+        return fail(error, "its images are " + sizes + "; it needs one of 16, 24, 32, 48, 64, 128 and 256 pixels square");
     return true;
 }
 
