@@ -68,15 +68,16 @@ struct CoreVariable {
 };
 // The options answered to the core, searched in this order. Nestopia's overscan keys come in two
 // generations: older cores know only the on/off pair, which crops 8 lines top and bottom and no
-// columns, the same 256 x 224 picture the newer per-edge keys give.
+// columns, the same 256 x 224 picture the newer per-edge keys give. Nestopia mixes to the left
+// channel alone unless asked for stereo, leaving the right speaker silent.
 const CoreVariable core_variables[] = {
     {"nestopia_overscan_v_top", "8"},      {"nestopia_overscan_v_bottom", "8"},
     {"nestopia_overscan_h_left", "0"},     {"nestopia_overscan_h_right", "0"},
     {"nestopia_nospritelimit", "disabled"}, {"nestopia_audio_filter", "disabled"},
     {"nestopia_ram_power_state", "0x00"},  {"nestopia_overscan_v", "enabled"},
-    {"nestopia_overscan_h", "disabled"},
+    {"nestopia_overscan_h", "disabled"},   {"nestopia_audio_type", "stereo"},
 };
-static_assert(sizeof(core_variables) / sizeof(core_variables[0]) == 9, "nine core options");
+static_assert(sizeof(core_variables) / sizeof(core_variables[0]) == 10, "ten core options");
 
 const char* pick(const char* pt, const char* en) { return lang_is_portuguese() ? pt : en; }
 
