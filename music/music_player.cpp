@@ -128,13 +128,18 @@ void music_stream_callback(void* userdata, PlatformAudioStream* stream, int addi
 }
 
 // [SECTION] Recorder child
-void music_spawn_recorder() {
+// Starts the child unless one runs or no game is installed, whatever "menu.wav" holds.
+static void start_recorder() {
     if (recorder_process) return;
-    if (platform_path_exists(menu_music_path())) return;
     const std::string rom = installed_rom_path();
     if (!platform_path_exists(rom)) return;
     // Argument list, no shell: the paths reach the child unchanged. A failed start is silent.
     recorder_process = platform_process_spawn({exe_path_str, "--musica-gravar", rom, recorder_output_path()}, false);
+}
+
+void music_spawn_recorder() {
+    if (platform_path_exists(menu_music_path())) return;
+    start_recorder();
 }
 
 // Polls the child once without blocking; on its end moves or drops its output.
@@ -170,9 +175,10 @@ void music_update(bool active, float volume) {
         failed_stamp = music_load() ? WavStamp() : now;
     }
     if (!music_loaded) {
+        // A "menu.wav" that does not load (missing or damaged) is recorded anew, once per run.
         if (!recorder_tried && !recorder_process) {
             recorder_tried = true;
-            music_spawn_recorder();
+            start_recorder();
         }
         return;
     }

@@ -276,19 +276,37 @@ TEST_F(MusicPlayer, PausesWhenInactiveAndResumesWhereItStopped) {
     platform_audio_unlock(music_stream);
 }
 
-TEST_F(MusicPlayer, ShortFileStartsNoChildAndIsReadAgainOnceChanged) {
-    fake_recorder("exit 0");
-    spit(menu_music_path(), std::string(63, 'R'));
-    music_update(true, 1.0f);
-    EXPECT_FALSE(music_loaded);
-    EXPECT_TRUE(recorder_tried);
-    EXPECT_EQ(recorder_process, nullptr);  // the file exists, so no child
-    music_update(true, 1.0f);
-    EXPECT_FALSE(music_loaded);
-    spit(menu_music_path(), wav(48000, 0, 100));
-    music_update(true, 1.0f);
-    EXPECT_TRUE(music_loaded);
-    EXPECT_TRUE(music_playing);
+// A damaged menu.wav is recorded anew, once per run: the child's file replaces it and plays; a
+// recording that is damaged again starts no second child, and is read again once changed.
+TEST_F(MusicPlayer, ADamagedFileIsRecordedAgainOncePerRun) {
+    const struct { const char* label; std::string made; bool plays; } cases[] = {
+        {"the new recording loads", wav(48000, 0, 100), true},
+        {"the new recording is damaged too", std::string(63, 'R'), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.label);
+        const std::string made = scripts.path + "made.wav";
+        spit(made, c.made);
+        fake_recorder("cp '" + made + "' \"$3\"; exit 0");
+        spit(menu_music_path(), std::string(63, 'R'));
+        music_update(true, 1.0f);
+        EXPECT_FALSE(music_loaded);
+        EXPECT_TRUE(recorder_tried);
+        ASSERT_NE(recorder_process, nullptr) << "the damaged file is not recorded again";
+        ASSERT_TRUE(update_until_reaped(true));
+        EXPECT_EQ(music_loaded, c.plays);
+        EXPECT_EQ(slurp(menu_music_path()), slurp(made));
+        for (int i = 0; i < 5; i++) music_update(true, 1.0f);
+        EXPECT_EQ(recorder_process, nullptr) << "a second recording in one run";
+        if (!c.plays) {
+            spit(menu_music_path(), wav(48000, 0, 100));
+            music_update(true, 1.0f);
+            EXPECT_TRUE(music_loaded) << "a changed file is read again";
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 // Writes a damaged menu.wav, has the player fail on it, then slips the valid file (same size) in
