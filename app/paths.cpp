@@ -30,12 +30,12 @@ std::string original_rom_path() { return pref_path() + "original.nes"; }
 std::string sram_path() { return pref_path() + "The Vigil of Embers.srm"; }
 std::string menu_music_path() { return pref_path() + "menu.wav"; }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& out) {
+bool read_file(const std::string& path, std::vector<uint8_t>& out, uint64_t limit) {
     // Regular files only: a FIFO or device in a file's place must not hang the launcher. Not
     // SDL_LoadFile, which takes a read error part-way for the end of the file.
     FILE* f = platform_open_regular_file(path);
     if (!f) return false;
-    const PlatformRead r = platform_read_to_end(f, out, UINT64_MAX);
+    const PlatformRead r = platform_read_to_end(f, out, limit);
     std::fclose(f);
     return r == PLATFORM_READ_OK;
 }

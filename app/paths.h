@@ -16,8 +16,10 @@ std::string sram_path();           // "The Vigil of Embers.srm"
 std::string menu_music_path();     // "menu.wav"
 
 // Reads the whole file into `out`. False (and `out` untouched) when it cannot be read, a read
-// fails part-way, or `path` is no regular file (a folder, FIFO or device is never opened).
-bool read_file(const std::string& path, std::vector<uint8_t>& out);
+// fails part-way, `path` is no regular file (a folder, FIFO or device is never opened), or it
+// holds more than `limit` bytes (refused before they are read): each caller passes the most its
+// file may hold, so a huge file costs no memory.
+bool read_file(const std::string& path, std::vector<uint8_t>& out, uint64_t limit);
 // Writes `path` + ".tmp", flushed to disk, then renames it over `path` in one step, so a crash
 // leaves either the old or the new content under `path`. False when the temporary file could not
 // be written (`path` untouched, a partly written ".tmp" removed) or the rename failed (the new

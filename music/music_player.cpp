@@ -31,6 +31,8 @@ static const float kMusicGain = 0.85f;
 // The rates the device is opened at: SDL 2 sizes its buffers from the rate, and a rate of a few
 // hertz makes it allocate hundreds of megabytes or overrun them. Outside this, a file is unusable.
 static const int32_t kMinRate = 8000;
+// The recorder's 36,000 frames at 48 kHz make at most 115 MB; a larger file is no recording.
+static const uint64_t kMaxWavBytes = 128ull * 1024 * 1024;
 static const int32_t kMaxRate = 192000;
 
 // "menu.wav" as it was when it last failed to load. A failed file is read again only once it has
@@ -64,7 +66,7 @@ static uint32_t read_u32_le(const uint8_t* p) {
 bool music_load() {
     if (music_stream) return true;  // the samples may change only while no callback can run
     std::vector<uint8_t> file;
-    if (!read_file(menu_music_path(), file)) return false;
+    if (!read_file(menu_music_path(), file, kMaxWavBytes)) return false;
     const size_t size = file.size();
     if (size < 64 || std::memcmp(file.data(), "RIFF", 4) != 0) return false;
 

@@ -89,11 +89,12 @@ namespace {
 
 // Bytes from the position of `f` to its end as the file system reports them; 0 when unknown.
 uint64_t bytes_left(FILE* f) {
-    const long pos = std::ftell(f);
 #ifdef _WIN32
+    const int64_t pos = _ftelli64(f);  // not ftell: its long is 32 bits here
     struct _stat64 st;
     if (pos < 0 || _fstat64(_fileno(f), &st) != 0) return 0;
 #else
+    const off_t pos = ftello(f);
     struct stat st;
     if (pos < 0 || fstat(fileno(f), &st) != 0) return 0;
 #endif

@@ -46,6 +46,8 @@ namespace {
 // Sizes (unscaled pixels) the menus push. The body's 16 is Dear ImGui's default font size. The
 // base sizes come first: the atlas holds body 16 first and title 30 second, then the others.
 const float body_sizes[] = {16, 11, 12, 13, 14, 15};
+// Font files run to a few MiB (tens for the largest); a larger one fails as a damaged file.
+const uint64_t kMaxFontBytes = 64ull * 1024 * 1024;
 const float title_sizes[] = {30, 20, 24, 28};
 
 // Every character the menus' texts use: Latin-1 (accents, ×, ·), the dash and the ellipsis, the
@@ -90,7 +92,7 @@ ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float siz
     // not parse fails the whole atlas. So the chosen file is parsed here first, as the builder will
     // parse it: a damaged file counts as a failed load (and no later entry is tried).
     std::vector<uint8_t> bytes;
-    if (!read_file(chosen, bytes) || bytes.empty()) return nullptr;
+    if (!read_file(chosen, bytes, kMaxFontBytes) || bytes.empty()) return nullptr;
     stbtt_fontinfo info;
     const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return nullptr;

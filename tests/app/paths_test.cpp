@@ -53,15 +53,15 @@ TEST_F(PathsTest, PrefPathIsCachedWithTrailingSeparator) {
 
 TEST_F(PathsTest, ReadFile) {
     std::vector<uint8_t> out = {9, 9};
-    EXPECT_FALSE(read_file(dir.path + "missing", out));
+    EXPECT_FALSE(read_file(dir.path + "missing", out, 1024));
     EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));  // untouched on failure
-    EXPECT_FALSE(read_file(dir.path, out));  // a folder is no file
+    EXPECT_FALSE(read_file(dir.path, out, 1024));  // a folder is no file
     EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
     spit(dir.path + "empty", "");
-    EXPECT_TRUE(read_file(dir.path + "empty", out));
+    EXPECT_TRUE(read_file(dir.path + "empty", out, 1024));
     EXPECT_TRUE(out.empty());
     spit(dir.path + "bytes", std::string("a\0b", 3));
-    EXPECT_TRUE(read_file(dir.path + "bytes", out));
+    EXPECT_TRUE(read_file(dir.path + "bytes", out, 1024));
     EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 'b'}));
 }
 
@@ -74,7 +74,7 @@ TEST_F(PathsTest, ReadFileRefusesWhatIsNoRegularFile) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> out = {9, 9};
-        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out)); }, paths[0]))
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out, 1024)); }, paths[0]))
             << "the read waited on the FIFO";
         EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
     }
@@ -193,7 +193,7 @@ TEST_F(PathsTest, ReplacementNeverLeavesTheNameEmpty) {
     std::thread watcher([&] {
         while (!stop) {
             std::vector<uint8_t> bytes;
-            if (!read_file(p, bytes)) {
+            if (!read_file(p, bytes, 1024)) {
                 missing++;
             } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
                        std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {

@@ -96,7 +96,7 @@ TEST(WindowsFiles, NonAsciiNamesReadWriteAndReplace) {
     ASSERT_TRUE(write_file_atomic(file, "first", 5));
     ASSERT_TRUE(write_file_atomic(file, "second", 6));  // over the existing file
     std::vector<uint8_t> out;
-    ASSERT_TRUE(read_file(file, out));
+    ASSERT_TRUE(read_file(file, out, 1024));
     EXPECT_EQ(std::string(out.begin(), out.end()), "second");
     EXPECT_FALSE(fs::exists(fs::u8path(file + ".tmp")));
 }
@@ -114,7 +114,7 @@ TEST(WindowsFiles, ReplacementNeverLeavesTheNameEmpty) {
     std::thread watcher([&] {
         while (!stop) {
             std::vector<uint8_t> bytes;
-            if (!read_file(p, bytes)) {
+            if (!read_file(p, bytes, 1024)) {
                 if (!file_exists(p)) missing++;
             } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
                        std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {
