@@ -24,6 +24,7 @@
 #include "app/display_scale.h"
 #include "app/embedded.h"
 #include "app/lang.h"
+#include "app/paths.h"
 #include "app/settings.h"
 #include "app/test_mode.h"
 #include "emu/emu.h"
@@ -441,6 +442,7 @@ int app_main(int argc, char** argv) {
         error_box(nullptr, SDL_GetError());
         return 1;
     }
+    remove_stale_temporaries();  // before anything is written through a temporary of its own
     settings_load(Settings);
     input_set_hints();
 

@@ -56,7 +56,9 @@ static bool same_stamp(const WavStamp& a, const WavStamp& b) {
     return a.known && b.known && a.exists == b.exists && a.size == b.size && a.mtime == b.mtime;
 }
 
-static std::string recorder_output_path() { return pref_path() + "menu.tmp.wav"; }
+// The running child's output: a name of its own beside "menu.wav", so that another launcher's
+// child on the same folder never writes, moves or removes it.
+static std::string recorder_output;
 
 // [SECTION] Loading menu.wav
 static uint32_t read_u32_le(const uint8_t* p) {
@@ -136,7 +138,8 @@ static void start_recorder() {
     const std::string rom = installed_rom_path();
     if (!platform_path_exists(rom)) return;
     // Argument list, no shell: the paths reach the child unchanged. A failed start is silent.
-    recorder_process = platform_process_spawn({exe_path_str, "--musica-gravar", rom, recorder_output_path()}, false);
+    recorder_output = temporary_path(menu_music_path());
+    recorder_process = platform_process_spawn({exe_path_str, "--musica-gravar", rom, recorder_output}, false);
 }
 
 void music_spawn_recorder() {
@@ -154,9 +157,9 @@ static void reap_recorder() {
     failed_stamp = WavStamp();  // the child may have replaced the file: read it again
     if (code == 0) {
         platform_remove_path(menu_music_path());
-        platform_rename_path(recorder_output_path(), menu_music_path());
+        platform_rename_path(recorder_output, menu_music_path());
     } else {
-        platform_remove_path(recorder_output_path());
+        platform_remove_path(recorder_output);
         recorder_tried = true;
     }
 }

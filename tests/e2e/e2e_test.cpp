@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -252,6 +253,28 @@ TEST_F(LauncherE2E, UnchangedBatterySaveIsNotRewritten) {
     struct stat after {};
     ASSERT_EQ(stat(srm.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the save was written again";
+}
+
+// Temporaries a killed run left behind are gone after the next start; another file under a
+// ".tmp" name (here a FIFO under the fixed one) is left alone, and nothing waits on it.
+TEST_F(LauncherE2E, TemporariesOfAKilledRunAreRemovedAtTheNextStart) {
+    home.install();
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> stale = {"config.ini.tmp." + dead + "-3", "The Vigil of Embers.srm.tmp." + dead + "-9",
+                                            "menu.wav.tmp." + dead + "-1"};
+    for (const std::string& name : stale) spit(home.pref() + name, std::string(100, 'x'));
+    const std::string fifo = home.pref() + "config.ini.tmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(launcher_run(home.run("2:quit")), 0);
+    for (const std::string& name : stale) EXPECT_FALSE(file_exists(home.pref() + name)) << name;
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(file_exists(home.pref() + "config.ini"));
 }
 
 // [SECTION] What the built program holds
