@@ -511,6 +511,22 @@ TEST(NestopiaLauncher, KeysPlayTheGameItsBatterySaveOutlivesARestartAndAReset) {
 
 // [SECTION] The title music
 
+// The frames (of interleaved stereo `samples`) at which a note begins after a rest: the left
+// channel leaps after at least 3000 frames in which it moved little from frame to frame.
+std::vector<size_t> notes_after_rests(const std::vector<int16_t>& samples) {
+    std::vector<size_t> out;
+    size_t quiet = 0;
+    for (size_t i = 1; i < samples.size() / 2; ++i) {
+        if (std::abs(int(samples[2 * i]) - samples[2 * (i - 1)]) < 3000) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > 3000) out.push_back(i);
+        quiet = 0;
+    }
+    return out;
+}
+
 // The launcher beside Nestopia as the player's recorder child, after an installation: the file
 // it writes, with the embedded script's cut, carries the tune, and the menus load and play it.
 TEST(NestopiaRecorder, RecordsTheTitleMusicThatTheMenusPlay) {
@@ -546,6 +562,20 @@ TEST(NestopiaRecorder, RecordsTheTitleMusicThatTheMenusPlay) {
     EXPECT_GT(l.left, 300.0);
     EXPECT_GT(l.right, 300.0) << "the right channel is silent";
     EXPECT_NEAR(l.right, l.left, 0.05 * l.left);
+    // The loop is seamless: the tune repeats itself exactly one loop length later, so what the
+    // player takes from the loop's start after its end is what the tune played there. Each note
+    // after a rest comes again 1,020,917 frames later, give or take 8 (0.17 ms).
+    const std::vector<size_t> notes = notes_after_rests(samples);
+    const int64_t loop_frames = 1885029 - 864112;
+    int pairs = 0;
+    for (size_t a : notes)
+        for (size_t b : notes) {
+            const int64_t apart = int64_t(b) - int64_t(a);
+            if (std::llabs(apart - loop_frames) > 2000) continue;
+            ++pairs;
+            EXPECT_LE(std::llabs(apart - loop_frames), 8) << "notes at frames " << a << " and " << b;
+        }
+    EXPECT_GE(pairs, 3) << "too few notes after rests to compare";
 
     EXPECT_TRUE(music_loaded);
     EXPECT_TRUE(music_playing);
