@@ -100,7 +100,7 @@ check "without nestopia_libretro.dll beside it the game does not start" \
 
 # [SECTION] The recorder child (CreateProcessW, paths with spaces) and the title music
 check "the recorder child wrote menu.wav" wait_for 90 test -f "$pref/menu.wav"
-check "no recorder output left over" bash -c "! test -e '$pref/menu.tmp.wav'"
+check "no recorder output left over" bash -c "! ls '$pref' | grep -q '^menu\.wav\.tmp\.'"
 if [ -f "$pref/menu.wav" ]; then
     # SDL's disk driver writes what the device plays: on home the only stream is the title music.
     rm -f "$work/out.raw"

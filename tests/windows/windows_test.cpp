@@ -24,6 +24,7 @@
 #include "app/paths.h"
 #include "platform/dialog.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "rom/rom.h"
 #include "rom_fixtures.h"
@@ -98,7 +99,8 @@ TEST(WindowsFiles, NonAsciiNamesReadWriteAndReplace) {
     std::vector<uint8_t> out;
     ASSERT_TRUE(read_file(file, out, 1024));
     EXPECT_EQ(std::string(out.begin(), out.end()), "second");
-    EXPECT_FALSE(fs::exists(fs::u8path(file + ".tmp")));
+    for (const std::string& name : platform_list_regular_files(folder))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " was left behind";
 }
 
 // The new content replaces the old in one step: someone looking at the file while it is rewritten
