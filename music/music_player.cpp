@@ -31,9 +31,9 @@ static const float kMusicGain = 0.85f;
 // The rates the device is opened at: SDL 2 sizes its buffers from the rate, and a rate of a few
 // hertz makes it allocate hundreds of megabytes or overrun them. Outside this, a file is unusable.
 static const int32_t kMinRate = 8000;
+static const int32_t kMaxRate = 192000;
 // The recorder's 36,000 frames at 48 kHz make at most 115 MB; a larger file is no recording.
 static const uint64_t kMaxWavBytes = 128ull * 1024 * 1024;
-static const int32_t kMaxRate = 192000;
 
 // "menu.wav" as it was when it last failed to load. A failed file is read again only once it has
 // changed, so a large damaged one costs one read, not one per main-loop iteration.
