@@ -562,7 +562,6 @@ int app_main(int argc, char** argv) {
     exe_path_str = exe_path(argv);
     test_mode_init();
     if (argc > 1 && SDL_strcmp(argv[1], "--musica-gravar") == 0) return music_record(argc, argv);
-    ui_decode_pictures_ahead();  // while SDL, the window and its GL context start
 
     SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
     SDL_SetHint("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
@@ -573,6 +572,7 @@ int app_main(int argc, char** argv) {
         error_box(nullptr, SDL_GetError());
         return 1;
     }
+    remove_stale_temporaries();  // before anything is written through a temporary of its own
     settings_load(Settings);
     input_set_hints();
 

@@ -14,6 +14,8 @@ SettingsRecord Settings;
 namespace {
 
 const char* const kFileName = "config.ini";
+// A few dozen short lines; anything near this is no file of ours and is read as a missing one.
+const uint64_t kMaxFileBytes = 1024 * 1024;
 
 // Truncation toward zero into 32 bits; what does not fit, and not-a-number, becomes INT32_MIN
 // (what the x86 conversion gives, and what the stored files were written against).
@@ -91,7 +93,7 @@ std::string settings_format(const SettingsRecord& s) {
 
 void settings_load(SettingsRecord& s) {
     std::vector<uint8_t> bytes;
-    if (!read_file(pref_path() + kFileName, bytes)) return;
+    if (!read_file(pref_path() + kFileName, bytes, kMaxFileBytes)) return;
     settings_parse(s, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

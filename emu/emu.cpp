@@ -54,6 +54,9 @@ void* core_library = nullptr;
 // Answered as the core's system and save folder; its characters must stay where they are
 // between loads, since the core may keep the pointer.
 std::string core_dir;
+// The largest files read whole: NES images run to a few MiB, battery RAM to tens of KiB.
+const uint64_t kMaxGameBytes = 64ull * 1024 * 1024;
+const uint64_t kMaxSaveBytes = 1024 * 1024;
 // The game the core was given; kept for the rest of the process (a core may keep pointers).
 std::string rom_path_str;
 std::vector<uint8_t> rom_data;
@@ -149,7 +152,7 @@ bool emu_load_core(const std::string& rom_path, std::string& error) {
     set_input_poll(emu_input_poll);
     set_input_state(emu_input_state);
 
-    if (!read_file(rom_path, rom_data)) return fail(error, pick("Não consegui ler o jogo.", "Couldn't read the game."));
+    if (!read_file(rom_path, rom_data, kMaxGameBytes)) return fail(error, pick("Não consegui ler o jogo.", "Couldn't read the game."));
     rom_path_str = rom_path;
 
     retro_game_info game{};
@@ -329,7 +332,7 @@ bool emu_start(std::string& error) {
     uint8_t* ram = static_cast<uint8_t*>(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
     const size_t ram_size = retro_get_memory_size(RETRO_MEMORY_SAVE_RAM);
     std::vector<uint8_t> file;
-    if (ram && ram_size && read_file(sram_path(), file)) {
+    if (ram && ram_size && read_file(sram_path(), file, kMaxSaveBytes)) {
         // The common prefix is loaded; the RAM's tail keeps the core's own bytes. An empty file
         // loads nothing (its data pointer may be null, which memcpy must not get).
         const size_t common = std::min(file.size(), ram_size);

@@ -27,8 +27,9 @@ void put_u16_le(std::vector<uint8_t>& out, int value);
 
 // Once per main-loop iteration: reaps a finished recorder child (never blocking), then plays
 // (active) or pauses (not active) the title music at gain volume x 0.85, loading "menu.wav"
-// when it is not loaded yet and starting one recorder child after a failed load. A file that
-// failed is read again only when its size or modification time changed or a child ended.
+// when it is not loaded yet and starting one recorder child after a failed load (also over a
+// damaged "menu.wav", once per run). A file that failed is read again only when its size or
+// modification time changed or a child ended.
 void music_update(bool active, float volume);
 // Moves playing back to the first frame and drops what the stream holds; nothing without a stream.
 void music_rewind();

@@ -31,6 +31,8 @@ static const float kMusicGain = 0.85f;
 // hertz makes it allocate hundreds of megabytes or overrun them. Outside this, a file is unusable.
 static const int32_t kMinRate = 8000;
 static const int32_t kMaxRate = 192000;
+// The recorder's 36,000 frames at 48 kHz make at most 115 MB; a larger file is no recording.
+static const uint64_t kMaxWavBytes = 128ull * 1024 * 1024;
 
 // "menu.wav" as it was when it last failed to load. A failed file is read again only once it has
 // changed, so a large damaged one costs one read, not one per main-loop iteration.
@@ -53,7 +55,9 @@ static bool same_stamp(const WavStamp& a, const WavStamp& b) {
     return a.known && b.known && a.exists == b.exists && a.size == b.size && a.mtime == b.mtime;
 }
 
-static std::string recorder_output_path() { return pref_path() + "menu.tmp.wav"; }
+// The running child's output: a name of its own beside "menu.wav", so that another launcher's
+// child on the same folder never writes, moves or removes it.
+static std::string recorder_output;
 
 // [SECTION] Loading menu.wav
 static uint32_t read_u32_le(const uint8_t* p) {
@@ -63,7 +67,7 @@ static uint32_t read_u32_le(const uint8_t* p) {
 bool music_load() {
     if (music_stream) return true;  // the samples may change only while no callback can run
     std::vector<uint8_t> file;
-    if (!read_file(menu_music_path(), file)) return false;
+    if (!read_file(menu_music_path(), file, kMaxWavBytes)) return false;
     const size_t size = file.size();
     if (size < 64 || std::memcmp(file.data(), "RIFF", 4) != 0) return false;
 
@@ -127,13 +131,19 @@ void music_stream_callback(void* userdata, PlatformAudioStream* stream, int addi
 }
 
 // [SECTION] Recorder child
-void music_spawn_recorder() {
+// Starts the child unless one runs or no game is installed, whatever "menu.wav" holds.
+static void start_recorder() {
     if (recorder_process) return;
-    if (platform_path_exists(menu_music_path())) return;
     const std::string rom = installed_rom_path();
     if (!platform_path_exists(rom)) return;
     // Argument list, no shell: the paths reach the child unchanged. A failed start is silent.
-    recorder_process = platform_process_spawn({exe_path_str, "--musica-gravar", rom, recorder_output_path()}, false);
+    recorder_output = temporary_path(menu_music_path());
+    recorder_process = platform_process_spawn({exe_path_str, "--musica-gravar", rom, recorder_output}, false);
+}
+
+void music_spawn_recorder() {
+    if (platform_path_exists(menu_music_path())) return;
+    start_recorder();
 }
 
 // Polls the child once without blocking; on its end moves or drops its output.
@@ -146,9 +156,9 @@ static void reap_recorder() {
     failed_stamp = WavStamp();  // the child may have replaced the file: read it again
     if (code == 0) {
         platform_remove_path(menu_music_path());
-        platform_rename_path(recorder_output_path(), menu_music_path());
+        platform_rename_path(recorder_output, menu_music_path());
     } else {
-        platform_remove_path(recorder_output_path());
+        platform_remove_path(recorder_output);
         recorder_tried = true;
     }
 }
@@ -169,9 +179,10 @@ void music_update(bool active, float volume) {
         failed_stamp = music_load() ? WavStamp() : now;
     }
     if (!music_loaded) {
+        // A "menu.wav" that does not load (missing or damaged) is recorded anew, once per run.
         if (!recorder_tried && !recorder_process) {
             recorder_tried = true;
-            music_spawn_recorder();
+            start_recorder();
         }
         return;
     }

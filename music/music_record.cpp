@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/embedded.h"
+#include "app/paths.h"
 #include "emu/emu.h"
 #include "music/music.h"
 #include "music/music_script.h"
-#include "platform/files.h"
 
 // [SECTION] musica.json
 // Read by music_script_read (music/music_script.cpp); here only the limits and the masks.
@@ -152,5 +152,6 @@ int music_record(int argc, char** argv) {
     put_samples(out, intro);
     put_samples(out, loop);
 
-    return platform_save_file(argv[3], out.data(), out.size()) ? 0 : 6;
+    // Through a temporary of its own: nothing already under argv[3] (or a name beside it) is opened.
+    return write_file_atomic(argv[3], out.data(), out.size()) ? 0 : 6;
 }

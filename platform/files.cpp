@@ -1,6 +1,7 @@
 // Whole-file save, remove, rename-over and exists on stdio, POSIX and std::filesystem.
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -29,13 +30,10 @@ std::filesystem::path fs_path(const std::string& utf8) {
 
 }  // namespace
 
-bool platform_save_file(const std::string& path, const void* data, size_t len) {
-#ifdef _WIN32
-    FILE* f = _wfopen(platform_utf16(path).c_str(), L"wb");
-#else
-    FILE* f = std::fopen(path.c_str(), "wb");
-#endif
-    if (!f) return false;
+namespace {
+
+// Writes `len` bytes to `f`, flushed to disk, and closes it; a file not wholly written is removed.
+bool write_and_close(FILE* f, const std::string& path, const void* data, size_t len) {
     bool ok = len == 0 || std::fwrite(data, 1, len, f) == len;
     ok = std::fflush(f) == 0 && ok;
     // The data must be on the disk before a rename makes it the file of record.
@@ -47,6 +45,52 @@ bool platform_save_file(const std::string& path, const void* data, size_t len) {
     ok = std::fclose(f) == 0 && ok;
     if (!ok) platform_remove_path(path);  // what was written is not the content asked for
     return ok;
+}
+
+// Creates `path` for writing only if nothing stands there; never follows a link or opens a FIFO.
+FILE* create_new(const std::string& path, bool* existed) {
+    *existed = false;
+#ifdef _WIN32
+    HANDLE h = CreateFileW(platform_utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *existed = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, "wb");
+    if (!f) _close(fd);
+#else
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *existed = errno == EEXIST;
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (!f) close(fd);
+#endif
+    if (!f) platform_remove_path(path);
+    return f;
+}
+
+}  // namespace
+
+bool platform_save_file(const std::string& path, const void* data, size_t len) {
+#ifdef _WIN32
+    FILE* f = _wfopen(platform_utf16(path).c_str(), L"wb");
+#else
+    FILE* f = std::fopen(path.c_str(), "wb");
+#endif
+    return f && write_and_close(f, path, data, len);
+}
+
+bool platform_save_new_file(const std::string& path, const void* data, size_t len, bool* existed) {
+    FILE* f = create_new(path, existed);
+    return f && write_and_close(f, path, data, len);
 }
 
 FILE* platform_open_regular_file(const std::string& path) {
@@ -82,11 +126,12 @@ namespace {
 
 // Bytes from the position of `f` to its end as the file system reports them; 0 when unknown.
 uint64_t bytes_left(FILE* f) {
-    const long pos = std::ftell(f);
 #ifdef _WIN32
+    const int64_t pos = _ftelli64(f);  // not ftell: its long is 32 bits here
     struct _stat64 st;
     if (pos < 0 || _fstat64(_fileno(f), &st) != 0) return 0;
 #else
+    const off_t pos = ftello(f);
     struct stat st;
     if (pos < 0 || fstat(fileno(f), &st) != 0) return 0;
 #endif
@@ -132,6 +177,18 @@ bool platform_rename_path(const std::string& from, const std::string& to) {
 #else
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
+}
+
+std::vector<std::string> platform_list_regular_files(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(fs_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+        const std::string name = it->path().filename().u8string();
+        names.push_back(name);
+    }
+    return names;
 }
 
 bool platform_path_exists(const std::string& path) {

@@ -5,6 +5,7 @@
 // [SECTION] POSIX
 #include "platform/process.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef _WIN32
@@ -122,6 +123,17 @@ void platform_process_kill(PlatformProcess* p) {
     if (p && !p->done && TerminateProcess(p->process, 1)) p->killed = true;
 }
 
+unsigned long platform_process_id() { return GetCurrentProcessId(); }
+
+bool platform_process_running(unsigned long id) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // it exists, but is not ours to look at
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}
+
 #else
 // [SECTION] POSIX
 #include <cerrno>
@@ -210,5 +222,12 @@ void platform_process_destroy(PlatformProcess* p) {
 
 void platform_process_kill(PlatformProcess* p) {
     if (p && !p->done) kill(p->pid, SIGKILL);
+}
+
+unsigned long platform_process_id() { return static_cast<unsigned long>(getpid()); }
+
+bool platform_process_running(unsigned long id) {
+    if (id == 0 || id > static_cast<unsigned long>(INT32_MAX)) return false;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 #endif

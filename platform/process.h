@@ -18,3 +18,7 @@ std::string platform_process_read_stdout(PlatformProcess* process);
 void platform_process_destroy(PlatformProcess* process);
 // Ends a running child at once (SIGKILL); used by tests and the dialog's clean-up.
 void platform_process_kill(PlatformProcess* process);
+// This process's id.
+unsigned long platform_process_id();
+// True while a process with this id exists (also one of another user's).
+bool platform_process_running(unsigned long id);

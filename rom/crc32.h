@@ -4,5 +4,5 @@
 #include <cstdint>
 
 // CRC-32 of `length` bytes at `data`, continued from `previous` (0 for a fresh CRC); with length 0
-// the result is `previous` itself. The table is built on the first call (main thread, no lock).
+// the result is `previous` itself. Its tables are constants, so any thread may call it.
 uint32_t crc32_update(const void* data, uint64_t length, uint32_t previous);

@@ -98,11 +98,11 @@ bool rom_install_with_patch(const std::vector<uint8_t>& file, const uint8_t* pat
 
 bool rom_check_installed() {
     std::vector<uint8_t> bytes;
-    if (read_file(installed_rom_path(), bytes) &&
+    if (read_file(installed_rom_path(), bytes, rom_max_file_size) &&
         crc32_update(bytes.data(), bytes.size(), 0) == patch_target_crc())
         return true;
     bytes.clear();
-    if (!read_file(original_rom_path(), bytes)) return false;
+    if (!read_file(original_rom_path(), bytes, rom_max_file_size)) return false;
     std::string ignored;
     return rom_install(bytes, ignored);
 }

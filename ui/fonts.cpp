@@ -27,8 +27,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -48,6 +46,8 @@ namespace {
 // Sizes (unscaled pixels) the menus push. The body's 16 is Dear ImGui's default font size. The
 // base sizes come first: the atlas holds body 16 first and title 30 second, then the others.
 const float body_sizes[] = {16, 11, 12, 13, 14, 15};
+// Font files run to a few MiB (tens for the largest); a larger one fails as a damaged file.
+const uint64_t kMaxFontBytes = 64ull * 1024 * 1024;
 const float title_sizes[] = {30, 20, 24, 28};
 
 // Every character the menus' texts use: Latin-1 (accents, ×, ·), the dash and the ellipsis, the
@@ -92,7 +92,7 @@ ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float siz
     // not parse fails the whole atlas. So the chosen file is parsed here first, as the builder will
     // parse it: a damaged file counts as a failed load (and no later entry is tried).
     std::vector<uint8_t> bytes;
-    if (!read_file(chosen, bytes) || bytes.empty()) return nullptr;
+    if (!read_file(chosen, bytes, kMaxFontBytes) || bytes.empty()) return nullptr;
     stbtt_fontinfo info;
     const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return nullptr;
@@ -252,51 +252,19 @@ void ui_apply_style() {
 // [SECTION] Pictures
 //-----------------------------------------------------------------------------
 
-namespace {
-
-// An embedded PNG decoded to RGBA; null pixels when it does not decode. Owns its pixels.
-struct DecodedPicture {
-    stbi_uc* pixels = nullptr;
-    int width = 0, height = 0;
-};
-
-DecodedPicture decode_embedded(const char* name) {
-    DecodedPicture d;
-    EmbeddedFile file = embedded_file(name);
-    int channels = 0;
-    if (file.data)
-        d.pixels = stbi_load_from_memory(file.data, (int)(int32_t)file.len, &d.width, &d.height, &channels, 4);
-    return d;
-}
-
-UiTexture upload(DecodedPicture d) {
+UiTexture ui_load_embedded_texture(const char* name) {
     UiTexture t;
-    if (!d.pixels) return t;
-    t.texture = gl_create_rgba_texture(d.pixels, d.width, d.height, false);
-    t.width = d.width;
-    t.height = d.height;
-    stbi_image_free(d.pixels);
+    EmbeddedFile file = embedded_file(name);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = file.data ? stbi_load_from_memory(file.data, (int)(int32_t)file.len, &w, &h, &channels, 4)
+                                : nullptr;
+    if (!pixels) return t;
+    t.texture = gl_create_rgba_texture(pixels, w, h, false);
+    t.width = w;
+    t.height = h;
+    stbi_image_free(pixels);
     return t;
 }
-
-// The two pictures ui_init needs, decoded on a thread of their own while the window and its GL
-// context are made (decoding touches no GL and no Dear ImGui state).
-std::future<std::pair<DecodedPicture, DecodedPicture>> pictures_ahead;
-
-}  // namespace
-
-void ui_decode_pictures_ahead() {
-    if (pictures_ahead.valid()) return;
-    try {
-        pictures_ahead = std::async(std::launch::async, [] {
-            return std::make_pair(decode_embedded("fundo.png"), decode_embedded("logo.png"));
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: ui_init decodes them itself.
-    }
-}
-
-UiTexture ui_load_embedded_texture(const char* name) { return upload(decode_embedded(name)); }
 
 //-----------------------------------------------------------------------------
 // [SECTION] ui_init
@@ -321,13 +289,7 @@ bool ui_init() {
     }
     // Built for scale 1; the first menu frame rebuilds the atlas if the display scale differs.
     rebuild_fonts(1.0f);
-    if (pictures_ahead.valid()) {
-        std::pair<DecodedPicture, DecodedPicture> pictures = pictures_ahead.get();
-        background_texture = upload(pictures.first);
-        logo_texture = upload(pictures.second);
-    } else {
-        background_texture = ui_load_embedded_texture("fundo.png");
-        logo_texture = ui_load_embedded_texture("logo.png");
-    }
+    background_texture = ui_load_embedded_texture("fundo.png");
+    logo_texture = ui_load_embedded_texture("logo.png");
     return true;
 }

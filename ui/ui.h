@@ -49,10 +49,6 @@ void ui_apply_style();
 ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float size_pixels = 16.0f);
 // Decodes an embedded PNG into a nearest-filtered texture; texture 0 when it does not decode.
 UiTexture ui_load_embedded_texture(const char* name);
-// Starts decoding the two embedded pictures on a thread of their own, so that ui_init only
-// uploads them. Optional: without it ui_init decodes them itself. Call before ui_init, at most
-// once (later calls do nothing).
-void ui_decode_pictures_ahead();
 
 // The loaded font of the family of `base` (body_font or title_font) whose pixel size is closest to
 // `size`; body_font when `base` is null. Push it with ImGui::PushFont; draw-list text takes `size`.

@@ -10,9 +10,11 @@
 ;   little-endian number, shown in decimal; no other byte of $6000-$7FFF is ever written, so the
 ;   count survives a reset and, through the save file, a restart;
 ; - silence until Start is first pressed; from then a tune on pulse 1 and the triangle that loops
-;   for ever (128 steps of 10 frames, every 32nd of 9: 1276 frames, 21.27 s at 60 frames a second,
-;   the length of the title music's loop that the launcher records); a reset stops it until Start
-;   is pressed again.
+;   for ever, timed by the APU's frame interrupt rather than by the picture, so that its notes keep
+;   step with the envelopes that interrupt's sequence clocks: 128 steps of 10 ticks (every 32nd of 9,
+;   the last of 8), 1275 ticks of 29,830 CPU cycles (1,020,894 samples at 48 kHz in Nestopia), four
+;   of them stretched by about 214 cycles, so that one pass lasts 1,020,917 samples (21.27 s): the
+;   loop that the title music's script cuts; a reset stops it until Start is pressed again.
 ; Assembled with -D MOVING (a benchmark's variant), the picture scrolls one pixel to the left every
 ; frame, so that no two frames in a row are the same picture.
 ;
@@ -46,7 +48,7 @@ pad_before:     .res 1          ; the same one frame earlier
 pad_new:        .res 1          ; newly held this frame
 playing:        .res 1          ; 1 once Start started the tune
 step:           .res 1          ; tune step, 0..TUNE_STEPS-1
-step_timer:     .res 1          ; frames left in the current step
+step_timer:     .res 1          ; ticks left in the current step
 value:          .res 4          ; the count being turned into digits
 digit:          .res 1
 leading:        .res 1          ; 1 while only zeros were written
@@ -57,7 +59,10 @@ box_row:        .res 32         ; one tile row of the button boxes
 
 COUNT           = $6000         ; battery RAM
 TUNE_STEPS      = 128
-STEP_FRAMES     = 10
+STEP_TICKS      = 10
+; The wait at the first tick of every 32nd step before the frame counter starts its count again:
+; with the interrupt's own cycles it stretches those four ticks by 23 samples in all (measured).
+WAIT_LOOPS      = 34
 DIGITS_AT       = $2000 + 19 * 32 + 18
 BOXES_AT        = $2000 + 22 * 32
 
@@ -137,6 +142,7 @@ reset:
         sta PPU_CTRL
         lda #%00001010          ; background on, also in the leftmost 8 pixels
         sta PPU_MASK
+        cli                     ; the only interrupt is the tune's clock, off until Start
 
 ; [SECTION] Main loop: once per frame, after the NMI
 
@@ -164,7 +170,6 @@ main_loop:
         bne @no_start
         jsr start_tune
 @no_start:
-        jsr play_tune
         jsr prepare_buffers
         lda #1
         sta buffers_ready
@@ -292,9 +297,11 @@ powers:
 ; [SECTION] NMI: the buffers into the nametable, then the scroll
 
 nmi:
+        cli                     ; the tune's tick is not held up by this handler
         pha
         txa
         pha
+        bit PPU_STATUS          ; vertical blank seen: NMI turned on again in it raises no second one
         lda buffers_ready
         beq @scroll
         lda #>DIGITS_AT
@@ -342,7 +349,41 @@ nmi:
         pla
         tax
         pla
+        rti
+
+; [SECTION] IRQ: the tune's clock
+
+; The APU's frame interrupt, every 29,830 CPU cycles once Start started the tune. At the first tick
+; of every 32nd step the frame counter starts its count again WAIT_LOOPS * 5 cycles and some later,
+; with NMI held back meanwhile so that the wait stays as counted.
 irq:
+        pha
+        txa
+        pha
+        tya
+        pha
+        lda APU_STATUS          ; acknowledges the frame interrupt
+        lda step_timer
+        cmp #1
+        bne @play               ; not the first tick of a step
+        lda step
+        and #%00011111
+        bne @play               ; not every 32nd step
+        lda #0
+        sta PPU_CTRL
+        ldx #WAIT_LOOPS
+@wait:  dex
+        bne @wait
+        lda #0
+        sta APU_FRAME           ; the next tick comes 29,830 cycles from here
+        lda #%10000000
+        sta PPU_CTRL            ; an NMI due meanwhile comes now
+@play:  jsr play_tune
+        pla
+        tay
+        pla
+        tax
+        pla
         rti
 
 ; [SECTION] Title picture
@@ -480,12 +521,13 @@ start_tune:
         sta APU_TRI_LINEAR
         lda #1
         sta playing
-        sta step_timer          ; the first step sounds in this frame
+        sta step_timer          ; the first step sounds at the first tick
         lda #0
         sta step
+        sta APU_FRAME           ; four-step sequence with its interrupt: the ticks begin
         rts
 
-; One frame of the tune. A step's melody byte: 0 keeps the note, 1 is a rest, else a MIDI note
+; One tick of the tune. A step's melody byte: 0 keeps the note, 1 is a rest, else a MIDI note
 ; on pulse 1 (a plucked envelope); its bass byte: 0 keeps the note, else a MIDI note on the
 ; triangle. After the last step the tune begins again.
 play_tune:
@@ -493,12 +535,17 @@ play_tune:
         beq @done
         dec step_timer
         bne @done
-        lda step                ; every 32nd step is a frame shorter
+        lda step
+        cmp #TUNE_STEPS - 1     ; the last step, a rest, is two ticks shorter
+        beq @shortest
         and #%00011111
-        cmp #%00011111
-        lda #STEP_FRAMES
+        cmp #%00011111          ; every other 32nd step one tick
+        lda #STEP_TICKS
         bcc @long
-        lda #STEP_FRAMES - 1
+        lda #STEP_TICKS - 1
+        bne @long
+@shortest:
+        lda #STEP_TICKS - 2
 @long:  sta step_timer
         ldx step
         lda melody, x

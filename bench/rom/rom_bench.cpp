@@ -211,7 +211,7 @@ void BM_InstallFromZip(benchmark::State& state) {
         // The floor: read the .zip whole and write both files the same way.
         t = Clock::now();
         Bytes zip_bytes;
-        read_file(zip_path, zip_bytes);
+        read_file(zip_path, zip_bytes, rom_max_file_size);
         write_file_atomic(dir + "floor-original.nes", source.data(), source.size());
         write_file_atomic(dir + "floor-game.nes", game.data(), game.size());
         benchmark::DoNotOptimize(zip_bytes.data());

@@ -20,6 +20,7 @@
 
 #include "app/paths.h"
 #include "platform/files.h"
+#include "temporaries.h"
 #include "test_support.h"
 
 namespace {
@@ -35,6 +36,16 @@ protected:
     TempDir dir;
 };
 std::string PathsTest::pref;
+
+std::vector<uint8_t> slurp_text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// The temporaries of `name` in `dir`: the files whose names begin with `name` + ".tmp.".
+std::vector<std::string> temporaries(const std::string& dir, const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& f : platform_list_regular_files(dir))
+        if (f.rfind(name + ".tmp.", 0) == 0) out.push_back(f);
+    return out;
+}
 
 }  // namespace
 
@@ -53,15 +64,15 @@ TEST_F(PathsTest, PrefPathIsCachedWithTrailingSeparator) {
 
 TEST_F(PathsTest, ReadFile) {
     std::vector<uint8_t> out = {9, 9};
-    EXPECT_FALSE(read_file(dir.path + "missing", out));
+    EXPECT_FALSE(read_file(dir.path + "missing", out, 1024));
     EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));  // untouched on failure
-    EXPECT_FALSE(read_file(dir.path, out));  // a folder is no file
+    EXPECT_FALSE(read_file(dir.path, out, 1024));  // a folder is no file
     EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
     spit(dir.path + "empty", "");
-    EXPECT_TRUE(read_file(dir.path + "empty", out));
+    EXPECT_TRUE(read_file(dir.path + "empty", out, 1024));
     EXPECT_TRUE(out.empty());
     spit(dir.path + "bytes", std::string("a\0b", 3));
-    EXPECT_TRUE(read_file(dir.path + "bytes", out));
+    EXPECT_TRUE(read_file(dir.path + "bytes", out, 1024));
     EXPECT_EQ(out, (std::vector<uint8_t>{'a', 0, 'b'}));
 }
 
@@ -74,7 +85,7 @@ TEST_F(PathsTest, ReadFileRefusesWhatIsNoRegularFile) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> out = {9, 9};
-        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out)); }, paths[0]))
+        EXPECT_TRUE(returns_promptly([&] { EXPECT_FALSE(read_file(path, out, 1024)); }, paths[0]))
             << "the read waited on the FIFO";
         EXPECT_EQ(out, (std::vector<uint8_t>{9, 9}));
     }
@@ -128,12 +139,13 @@ TEST_F(PathsTest, WriteFileAtomic) {
     // New file.
     EXPECT_TRUE(write_file_atomic(p, "one", 3));
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'n', 'e'}));
-    EXPECT_FALSE(file_exists(p + ".tmp"));
-    // Replacement, over a leftover ".tmp" of an earlier failed write.
+    EXPECT_TRUE(temporaries(dir.path, "f.bin").empty());
+    // Replacement; a ".tmp" of another writer (here an older one's fixed name) is left as it was.
     spit(p + ".tmp", "stale stale stale");
     EXPECT_TRUE(write_file_atomic(p, "two!", 4));
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'t', 'w', 'o', '!'}));
-    EXPECT_FALSE(file_exists(p + ".tmp"));
+    EXPECT_EQ(slurp(p + ".tmp"), slurp_text("stale stale stale"));
+    EXPECT_TRUE(temporaries(dir.path, "f.bin").empty());
     // Empty content.
     EXPECT_TRUE(write_file_atomic(p, "", 0));
     EXPECT_TRUE(slurp(p).empty());
@@ -142,10 +154,11 @@ TEST_F(PathsTest, WriteFileAtomic) {
 TEST_F(PathsTest, FailedTemporarySaveLeavesOldContent) {
     const std::string p = dir.path + "keep.bin";
     ASSERT_TRUE(write_file_atomic(p, "old", 3));
-    // A folder under the temporary name makes the temporary save fail.
-    ASSERT_EQ(mkdir((p + ".tmp").c_str(), 0700), 0);
+    // Something under every name the next write tries: none is opened, and the write fails.
+    const std::vector<std::string> taken = occupy_next_temporaries(p);
     EXPECT_FALSE(write_file_atomic(p, "new", 3));
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    for (const std::string& t : taken) EXPECT_EQ(slurp(t), slurp_text("taken"));
     // A folder that does not exist.
     EXPECT_FALSE(write_file_atomic(dir.path + "no/such/dir/f", "x", 1));
 }
@@ -168,7 +181,7 @@ TEST_F(PathsTest, FailedWriteLeavesNoPartialTmp) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail";
-    EXPECT_FALSE(file_exists(p + ".tmp"));
+    EXPECT_TRUE(temporaries(dir.path, "game.bin").empty());
     EXPECT_EQ(slurp(p), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
@@ -178,7 +191,9 @@ TEST_F(PathsTest, FailedRenameKeepsTheNewContentInTmp) {
     ASSERT_EQ(mkdir(p.c_str(), 0700), 0);
     spit(p + "/inside", "x");
     EXPECT_FALSE(write_file_atomic(p, "new", 3));
-    EXPECT_EQ(slurp(p + ".tmp"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    const std::vector<std::string> left = temporaries(dir.path, "taken");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(slurp(dir.path + left[0]), (std::vector<uint8_t>{'n', 'e', 'w'}));
     EXPECT_EQ(slurp(p + "/inside"), (std::vector<uint8_t>{'x'}));
 }
 
@@ -193,7 +208,7 @@ TEST_F(PathsTest, ReplacementNeverLeavesTheNameEmpty) {
     std::thread watcher([&] {
         while (!stop) {
             std::vector<uint8_t> bytes;
-            if (!read_file(p, bytes)) {
+            if (!read_file(p, bytes, 1024)) {
                 missing++;
             } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
                        std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {
@@ -211,6 +226,98 @@ TEST_F(PathsTest, ReplacementNeverLeavesTheNameEmpty) {
     watcher.join();
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(torn, 0);
+}
+
+// Two launchers on one preferences folder save the same battery save over and over: a reader
+// always finds one of the two whole saves, never an empty or mixed file.
+TEST_F(PathsTest, TwoWritersOfOneFileNeverLeaveItEmptyOrTorn) {
+    const std::string p = dir.path + "The Vigil of Embers.srm";
+    const size_t kSize = 8192;
+    const std::string a(kSize, 'a'), b(kSize, 'b');
+    ASSERT_TRUE(write_file_atomic(p, a.data(), a.size()));
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            const std::string& mine = w ? b : a;
+            bool ok = true;
+            for (int i = 0; i < 300; ++i) ok = write_file_atomic(p, mine.data(), mine.size()) && ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    int looks = 0, unreadable = 0, torn = 0, running = 2;
+    while (running > 0) {
+        std::vector<uint8_t> bytes;
+        if (!read_file(p, bytes, 1 << 20)) {
+            unreadable++;
+        } else if (bytes.size() != kSize || std::count(bytes.begin(), bytes.end(), bytes[0]) != ptrdiff_t(kSize)) {
+            torn++;
+        }
+        looks++;
+        running = 0;
+        for (pid_t w : writers) running += waitpid(w, nullptr, WNOHANG) == 0;
+    }
+    EXPECT_GT(looks, 10);
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_EQ(torn, 0) << "of " << looks << " looks";
+    EXPECT_TRUE(temporaries(dir.path, "The Vigil of Embers.srm").empty());
+}
+
+// What stands under the fixed ".tmp" name is never opened: a FIFO does not make the write wait,
+// and a link's target is not truncated. Both stay as they were.
+TEST_F(PathsTest, WhatStandsAtTheTmpNameIsLeftAlone) {
+    const std::string p = dir.path + "config.ini";
+    ASSERT_EQ(mkfifo((p + ".tmp").c_str(), 0600), 0);
+    EXPECT_TRUE(returns_promptly([&] { EXPECT_TRUE(write_file_atomic(p, "one", 3)); }, p + ".tmp"))
+        << "the write waited on the FIFO";
+    EXPECT_EQ(slurp(p), slurp_text("one"));
+    struct stat st;
+    ASSERT_EQ(lstat((p + ".tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const std::string q = dir.path + "The Vigil of Embers.srm", victim = dir.path + "victim";
+    spit(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), (q + ".tmp").c_str()), 0);
+    EXPECT_TRUE(write_file_atomic(q, "save", 4));
+    EXPECT_EQ(slurp(q), slurp_text("save"));
+    EXPECT_EQ(slurp(victim), slurp_text("precious"));
+    ASSERT_EQ(lstat((q + ".tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// At start-up the temporaries an ended run left behind go; those of a running process and every
+// other file stay.
+TEST_F(PathsTest, StaleTemporariesOfEndedRunsAreRemoved) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"config.ini.tmp." + dead + "-1", true},
+        {"The Vigil of Embers.srm.tmp." + dead + "-7", true},
+        {"original.nes.tmp." + dead + "-2", true},
+        {"The Vigil of Embers.nes.tmp." + dead + "-3", true},
+        {"menu.wav.tmp." + dead + "-4", true},                            // a recorder's output
+        {"menu.wav.tmp." + alive + "-4.tmp." + dead + "-1", true},        // that recorder's temporary
+        {"config.ini.tmp." + alive + "-1", false},                        // a running launcher's
+        {"config.ini.tmp", false},                                        // not a name of ours
+        {"config.ini.tmp." + dead, false},
+        {"notes.txt.tmp." + dead + "-1", false},                          // not a file of ours
+        {"config.ini", false},
+    };
+    for (const auto& c : cases) spit(pref + c.name, "x");
+    remove_stale_temporaries();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.name);
+        EXPECT_EQ(file_exists(pref + c.name), !c.removed);
+        platform_remove_path(pref + c.name);
+    }
 }
 
 TEST(PathsFallback, NoPrefFolderGivesDotSlash) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "app/app.h"
@@ -509,48 +510,34 @@ TEST_F(AppLoop, TitleMusicPlaysOffTheGameScreenAndRewindsOnEachEntry) {
 }
 
 TEST_F(AppLoop, PendingPathIsInstalledWithTheMutexHeld) {
-    // The installer's first write goes into a pipe under "original.nes.tmp": the write of the
-    // whole image waits there, the pipe full, while this test's helper thread looks at the mutex,
-    // and ends (failing: a pipe cannot be flushed to disk) once the helper has drained it.
-    const std::string fifo = original_rom_path() + ".tmp";
-    std::remove(fifo.c_str());
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The installation reads and checks a large file (and refuses it) for some milliseconds,
+    // while this test's helper thread keeps trying the mutex: it finds it held meanwhile.
+    TempDir dir;
+    const std::string large = dir.path + "large.nes";
+    spit(large, "");
+    ASSERT_EQ(truncate(large.c_str(), 48 << 20), 0);
     {
         std::lock_guard<std::mutex> lock(ui_mutex);
-        pending_path = VIGIL_STANDIN_BASE;
+        pending_path = large;
     }
-    bool writer_seen = false, held = false;
+    std::atomic<bool> ready{false}, done{false}, held{false};
     std::thread helper([&] {
-        const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return;
-        pollfd p = {fd, POLLIN, 0};
-        for (int i = 0; i < 1000 && !writer_seen; ++i) {
-            writer_seen = poll(&p, 1, 20) > 0 && (p.revents & POLLIN);
-            if (!writer_seen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (writer_seen) {
+        ready = true;
+        while (!done && !held) {
             if (ui_mutex.try_lock()) {
                 ui_mutex.unlock();
             } else {
                 held = true;
             }
         }
-        char buf[65536];
-        for (;;) {  // to the writer's end
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n == 0) break;
-            if (n < 0 && errno != EAGAIN) break;
-            if (n < 0) poll(&p, 1, 20);
-        }
-        close(fd);
     });
+    while (!ready) std::this_thread::yield();
     ui_take_pending_path();
+    done = true;
     helper.join();
-    std::remove(fifo.c_str());
-    ASSERT_TRUE(writer_seen) << "the pending path was not installed";
     EXPECT_TRUE(held) << "the installation ran without the mutex";
     EXPECT_TRUE(pending_path.empty());
-    EXPECT_FALSE(app_state.install_error.empty());
+    EXPECT_FALSE(app_state.install_error.empty()) << "the pending path was not installed";
 }
 
 // Emulator frames counted through the core's pictures: every 8th frame is a repeat.

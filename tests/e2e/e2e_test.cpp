@@ -3,9 +3,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "launcher_support.h"
@@ -249,6 +253,72 @@ TEST_F(LauncherE2E, UnchangedBatterySaveIsNotRewritten) {
     struct stat after {};
     ASSERT_EQ(stat(srm.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the save was written again";
+}
+
+// Temporaries a killed run left behind are gone after the next start; another file under a
+// ".tmp" name (here a FIFO under the fixed one) is left alone, and nothing waits on it.
+TEST_F(LauncherE2E, TemporariesOfAKilledRunAreRemovedAtTheNextStart) {
+    home.install();
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> stale = {"config.ini.tmp." + dead + "-3", "The Vigil of Embers.srm.tmp." + dead + "-9",
+                                            "menu.wav.tmp." + dead + "-1"};
+    for (const std::string& name : stale) spit(home.pref() + name, std::string(100, 'x'));
+    const std::string fifo = home.pref() + "config.ini.tmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(launcher_run(home.run("2:quit")), 0);
+    for (const std::string& name : stale) EXPECT_FALSE(file_exists(home.pref() + name)) << name;
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(file_exists(home.pref() + "config.ini"));
+}
+
+// [SECTION] What the built program holds
+
+// The symbol lines `nm` prints for `args` (a file with its options); empty when nm did not run.
+std::vector<std::string> nm_lines(const std::string& args) {
+    std::vector<std::string> lines;
+    FILE* f = popen(("nm " + args + " 2>/dev/null").c_str(), "r");
+    if (!f) return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, f)) lines.emplace_back(line);
+    return pclose(f) == 0 ? lines : std::vector<std::string>();
+}
+
+// The program starts no thread of its own: none of its components asks for a call that makes one.
+// (The platform layer's dialog worker stands in for the thread SDL 3 runs its dialog on; SDL's
+// audio thread and the GL driver's threads are started inside those libraries.)
+TEST(LauncherBinary, StartsNoThreadOfItsOwn) {
+    const std::string components = VIGIL_PROGRAM_LIBRARIES;
+    size_t from = 0;
+    for (size_t end; from < components.size(); from = end + 1) {
+        end = components.find('|', from);
+        if (end == std::string::npos) end = components.size();
+        const std::string library = components.substr(from, end - from);
+        SCOPED_TRACE(library);
+        const std::vector<std::string> imports = nm_lines("--undefined-only '" + library + "'");
+        ASSERT_FALSE(imports.empty());
+        for (const char* call : {"_ZNSt6thread15_M_start_thread", "pthread_create", "thrd_create", "SDL_CreateThread"})
+            for (const std::string& line : imports) EXPECT_EQ(line.find(call), std::string::npos) << line;
+    }
+}
+
+// The CRC-32 tables are constants: its object holds no writable data (nothing built on first use).
+TEST(LauncherBinary, TheCrcTablesAreConstants) {
+    const std::vector<std::string> lines = nm_lines("'" VIGIL_ROM_LIBRARY "'");
+    bool in_crc = false, seen = false;
+    for (const std::string& line : lines) {
+        if (line.find(".o:") != std::string::npos) in_crc = line.rfind("crc32.cpp.o:", 0) == 0;
+        if (!in_crc || line.size() < 19) continue;
+        seen = true;
+        const char kind = line[17];  // "<address> <kind> <name>"
+        EXPECT_TRUE(kind != 'b' && kind != 'B' && kind != 'd' && kind != 'D') << line;
+    }
+    EXPECT_TRUE(seen) << "no crc32 object in " << VIGIL_ROM_LIBRARY;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "emu_fixture.h"
 #include "launcher_support.h"
 #include "music/music.h"
+#include "platform/audio.h"
 #include "video/gl.h"
 #include "wav_check.h"
 
@@ -185,6 +187,54 @@ TEST(NestopiaHost, APressesCountInTheBatteryRamWhichResetKeeps) {
         emu_shutdown();
         EXPECT_EQ(slurp(pref.srm()), ram_bytes());
     }));
+}
+
+// Root mean square of each channel of interleaved stereo samples, from frame `from` on.
+struct ChannelLoudness {
+    double left = 0, right = 0;
+};
+ChannelLoudness channel_loudness(const int16_t* samples, size_t frames, size_t from = 0) {
+    double sum[2] = {0, 0};
+    for (size_t i = from; i < frames; ++i)
+        for (size_t ch = 0; ch < 2; ++ch) sum[ch] += double(samples[2 * i + ch]) * samples[2 * i + ch];
+    const double n = frames > from ? double(frames - from) : 1.0;
+    return {std::sqrt(sum[0] / n), std::sqrt(sum[1] / n)};
+}
+
+// The tune through a real output device: SDL's disk driver writes what it would play. Both
+// speakers carry it, equally loud (the game's mono mix on both sides).
+TEST(NestopiaHost, BothSpeakersCarryTheGameSound) {
+    REQUIRE_NESTOPIA();
+    PrefFolder pref;
+    fs::copy_file(kGame, pref.rom());
+    const std::string out = pref.root.path + "speakers.raw";
+    EXPECT_EQ(0, in_child([&] {
+        pref.use();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        std::string error;
+        ASSERT_TRUE(emu_start(error)) << error;
+        ASSERT_NE(emu_audio_stream, nullptr);
+        ASSERT_EQ(platform_audio_device_rate(), 48000);
+        frames(30);
+        frames(3, 1u << RETRO_DEVICE_ID_JOYPAD_START);
+        // Paced by the stream as the main loop paces it, so the device plays every frame's sound.
+        const Uint32 until = SDL_GetTicks() + 2500;
+        while (SDL_GetTicks() < until) {
+            if (platform_audio_queued(emu_audio_stream) < 12800) emu_run_frame();
+            else SDL_Delay(1);
+        }
+        SDL_Quit();
+    }));
+    const std::vector<uint8_t> raw = slurp(out);
+    ASSERT_GT(raw.size(), size_t(48000) * 4) << "the device played less than a second";
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    const ChannelLoudness l = channel_loudness(samples.data(), samples.size() / 2);
+    EXPECT_GT(l.left, 300.0);
+    EXPECT_GT(l.right, 300.0) << "the right speaker is silent";
+    EXPECT_NEAR(l.right, l.left, 0.05 * l.left);
 }
 
 // [SECTION] A display of our own and the launcher's screenshots
@@ -405,6 +455,22 @@ TEST(NestopiaLauncher, KeysPlayTheGameItsBatterySaveOutlivesARestartAndAReset) {
 
 // [SECTION] The title music
 
+// The frames (of interleaved stereo `samples`) at which a note begins after a rest: the left
+// channel leaps after at least 3000 frames in which it moved little from frame to frame.
+std::vector<size_t> notes_after_rests(const std::vector<int16_t>& samples) {
+    std::vector<size_t> out;
+    size_t quiet = 0;
+    for (size_t i = 1; i < samples.size() / 2; ++i) {
+        if (std::abs(int(samples[2 * i]) - samples[2 * (i - 1)]) < 3000) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > 3000) out.push_back(i);
+        quiet = 0;
+    }
+    return out;
+}
+
 // The launcher beside Nestopia as the player's recorder child, after an installation: the file
 // it writes, with the embedded script's cut, carries the tune, and the menus load and play it.
 TEST(NestopiaRecorder, RecordsTheTitleMusicThatTheMenusPlay) {
@@ -433,6 +499,27 @@ TEST(NestopiaRecorder, RecordsTheTitleMusicThatTheMenusPlay) {
     for (size_t off = 56; off < f.size(); off += 2) (off < loop_byte ? intro : loop).insert(int16_t(u16_at(f, off)));
     EXPECT_GT(intro.size(), 20u);
     EXPECT_GT(loop.size(), 20u);
+    // Both channels carry it, equally loud.
+    std::vector<int16_t> samples((f.size() - 56) / 2);
+    std::memcpy(samples.data(), f.data() + 56, samples.size() * 2);
+    const ChannelLoudness l = channel_loudness(samples.data(), samples.size() / 2);
+    EXPECT_GT(l.left, 300.0);
+    EXPECT_GT(l.right, 300.0) << "the right channel is silent";
+    EXPECT_NEAR(l.right, l.left, 0.05 * l.left);
+    // The loop is seamless: the tune repeats itself exactly one loop length later, so what the
+    // player takes from the loop's start after its end is what the tune played there. Each note
+    // after a rest comes again 1,020,917 frames later, give or take 8 (0.17 ms).
+    const std::vector<size_t> notes = notes_after_rests(samples);
+    const int64_t loop_frames = 1885029 - 864112;
+    int pairs = 0;
+    for (size_t a : notes)
+        for (size_t b : notes) {
+            const int64_t apart = int64_t(b) - int64_t(a);
+            if (std::llabs(apart - loop_frames) > 2000) continue;
+            ++pairs;
+            EXPECT_LE(std::llabs(apart - loop_frames), 8) << "notes at frames " << a << " and " << b;
+        }
+    EXPECT_GE(pairs, 3) << "too few notes after rests to compare";
 
     EXPECT_TRUE(music_loaded);
     EXPECT_TRUE(music_playing);

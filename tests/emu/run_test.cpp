@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -31,7 +33,7 @@ enum Op {
     kFrames,      // run n frames
     kPressA,      // one frame with A held (the RAM changes)
     kRemove,      // delete the save file (any later write brings it back)
-    kBlock,       // a folder in the way of the ".tmp" file: writes fail
+    kBlock,       // no file may grow (as on a full disk): writes fail
     kUnblock,
     kShutdown,
     kAbsent,      // expect: no save file
@@ -43,11 +45,18 @@ struct Step {
     int n = 0;
 };
 
+void set_file_size_limit(rlim_t bytes) {
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
 void run_script(const PrefFolder& pref, const std::string* initial, const std::vector<Step>& steps) {
     pref.use();
     std::string error;
     ASSERT_TRUE(emu_start(error)) << error;
-    const std::string tmp = pref.srm() + ".tmp";
+    signal(SIGXFSZ, SIG_IGN);  // a write past the size limit then fails with EFBIG
     int i = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE("step " + std::to_string(i++));
@@ -55,8 +64,8 @@ void run_script(const PrefFolder& pref, const std::string* initial, const std::v
         case kFrames: frames(s.n); break;
         case kPressA: frames(1, kA); break;
         case kRemove: fs::remove(pref.srm()); break;
-        case kBlock: fs::create_directory(tmp); break;
-        case kUnblock: fs::remove(tmp); break;
+        case kBlock: set_file_size_limit(0); break;
+        case kUnblock: set_file_size_limit(RLIM_INFINITY); break;
         case kShutdown: emu_shutdown(); break;
         case kAbsent: EXPECT_FALSE(file_exists(pref.srm())); break;
         case kSavedRam: EXPECT_EQ(slurp(pref.srm()), ram_bytes()); break;

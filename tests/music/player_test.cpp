@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -63,7 +64,7 @@ protected:
         music_discard();
         music_loop_frame = 0;
         music_rate = 48000;
-        platform_remove_path(tmp_path());
+        for (const std::string& name : recorder_outputs()) platform_remove_path(pref + name);
         platform_remove_path(installed_rom_path());
         exe_path_str.clear();
     }
@@ -77,7 +78,13 @@ protected:
         }
         music_discard();
     }
-    static std::string tmp_path() { return pref + "menu.tmp.wav"; }
+    // The recorder children's outputs left in the preferences folder.
+    static std::vector<std::string> recorder_outputs() {
+        std::vector<std::string> out;
+        for (const std::string& name : platform_list_regular_files(pref))
+            if (name.rfind("menu.wav.tmp.", 0) == 0) out.push_back(name);
+        return out;
+    }
     // A stand-in recorder: a shell script that runs `body` with the recorder's arguments.
     void fake_recorder(const std::string& body) {
         const std::string path = scripts.path + "recorder.sh";
@@ -276,19 +283,37 @@ TEST_F(MusicPlayer, PausesWhenInactiveAndResumesWhereItStopped) {
     platform_audio_unlock(music_stream);
 }
 
-TEST_F(MusicPlayer, ShortFileStartsNoChildAndIsReadAgainOnceChanged) {
-    fake_recorder("exit 0");
-    spit(menu_music_path(), std::string(63, 'R'));
-    music_update(true, 1.0f);
-    EXPECT_FALSE(music_loaded);
-    EXPECT_TRUE(recorder_tried);
-    EXPECT_EQ(recorder_process, nullptr);  // the file exists, so no child
-    music_update(true, 1.0f);
-    EXPECT_FALSE(music_loaded);
-    spit(menu_music_path(), wav(48000, 0, 100));
-    music_update(true, 1.0f);
-    EXPECT_TRUE(music_loaded);
-    EXPECT_TRUE(music_playing);
+// A damaged menu.wav is recorded anew, once per run: the child's file replaces it and plays; a
+// recording that is damaged again starts no second child, and is read again once changed.
+TEST_F(MusicPlayer, ADamagedFileIsRecordedAgainOncePerRun) {
+    const struct { const char* label; std::string made; bool plays; } cases[] = {
+        {"the new recording loads", wav(48000, 0, 100), true},
+        {"the new recording is damaged too", std::string(63, 'R'), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.label);
+        const std::string made = scripts.path + "made.wav";
+        spit(made, c.made);
+        fake_recorder("cp '" + made + "' \"$3\"; exit 0");
+        spit(menu_music_path(), std::string(63, 'R'));
+        music_update(true, 1.0f);
+        EXPECT_FALSE(music_loaded);
+        EXPECT_TRUE(recorder_tried);
+        ASSERT_NE(recorder_process, nullptr) << "the damaged file is not recorded again";
+        ASSERT_TRUE(update_until_reaped(true));
+        EXPECT_EQ(music_loaded, c.plays);
+        EXPECT_EQ(slurp(menu_music_path()), slurp(made));
+        for (int i = 0; i < 5; i++) music_update(true, 1.0f);
+        EXPECT_EQ(recorder_process, nullptr) << "a second recording in one run";
+        if (!c.plays) {
+            spit(menu_music_path(), wav(48000, 0, 100));
+            music_update(true, 1.0f);
+            EXPECT_TRUE(music_loaded) << "a changed file is read again";
+        }
+        TearDown();
+        SetUp();
+    }
 }
 
 // Writes a damaged menu.wav, has the player fail on it, then slips the valid file (same size) in
@@ -386,18 +411,36 @@ TEST_F(MusicPlayer, SpawnsOnlyWhenNeeded) {
     }
 }
 
+// The output is a name of this launcher's own beside menu.wav, new for every child, so two
+// launchers' children never share one; what stands under the fixed "menu.tmp.wav" is left alone.
 TEST_F(MusicPlayer, ChildGetsTheRecorderArguments) {
     const std::string args = scripts.path + "args.txt";
-    fake_recorder("for a in \"$0\" \"$@\"; do echo \"$a\"; done > '" + args + "'; exit 7");
+    const std::string fixed = pref + "menu.tmp.wav";
+    ASSERT_EQ(mkfifo(fixed.c_str(), 0600), 0);
+    fake_recorder("for a in \"$0\" \"$@\"; do echo \"$a\"; done >> '" + args + "'; exit 7");
     music_spawn_recorder();
     PlatformProcess* first = recorder_process;
     ASSERT_NE(first, nullptr);
     music_spawn_recorder();  // one child at a time
     EXPECT_EQ(recorder_process, first);
     ASSERT_TRUE(update_until_reaped(false));
+    music_spawn_recorder();
+    ASSERT_TRUE(update_until_reaped(false));
     const std::vector<uint8_t> got = slurp(args);
-    EXPECT_EQ(std::string(got.begin(), got.end()),
-              exe_path_str + "\n--musica-gravar\n" + installed_rom_path() + "\n" + pref + "menu.tmp.wav\n");
+    const std::string text(got.begin(), got.end());
+    const std::string head = exe_path_str + "\n--musica-gravar\n" + installed_rom_path() + "\n";
+    const std::string own = pref + "menu.wav.tmp." + std::to_string(getpid()) + "-";
+    ASSERT_EQ(text.rfind(head + own, 0), 0u) << text;
+    const size_t second = text.find(head, head.size());
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.compare(second, head.size() + own.size(), head + own), 0) << text;
+    const std::string out1 = text.substr(head.size(), text.find('\n', head.size()) - head.size());
+    const std::string out2 = text.substr(second + head.size(), text.find('\n', second + head.size()) - second - head.size());
+    EXPECT_NE(out1, out2);
+    struct stat st;
+    ASSERT_EQ(lstat(fixed.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    platform_remove_path(fixed);
 }
 
 TEST_F(MusicPlayer, SuccessfulChildIsMovedIntoPlaceAndLoadedInTheSameCall) {
@@ -417,7 +460,7 @@ TEST_F(MusicPlayer, SuccessfulChildIsMovedIntoPlaceAndLoadedInTheSameCall) {
     EXPECT_FLOAT_EQ(platform_audio_gain(music_stream), 0.425f);
     EXPECT_EQ(music_rate, 44100);
     EXPECT_TRUE(file_exists(menu_music_path()));
-    EXPECT_FALSE(file_exists(tmp_path()));
+    EXPECT_TRUE(recorder_outputs().empty());
 }
 
 TEST_F(MusicPlayer, SuccessWhileInactiveMovesTheFileOnly) {
@@ -431,7 +474,7 @@ TEST_F(MusicPlayer, SuccessWhileInactiveMovesTheFileOnly) {
     ASSERT_TRUE(update_until_reaped(false));
     EXPECT_FALSE(music_loaded);
     EXPECT_EQ(slurp(menu_music_path()), slurp(made));
-    EXPECT_FALSE(file_exists(tmp_path()));
+    EXPECT_TRUE(recorder_outputs().empty());
     music_update(true, 1.0f);
     EXPECT_TRUE(music_loaded);
 }
@@ -448,7 +491,7 @@ TEST_F(MusicPlayer, FailedChildIsRemovedAndNotRetriedUntilTheNextInstallation) {
         music_spawn_recorder();
         ASSERT_NE(recorder_process, nullptr);
         ASSERT_TRUE(update_until_reaped(true));
-        EXPECT_FALSE(file_exists(tmp_path()));
+        EXPECT_TRUE(recorder_outputs().empty());
         EXPECT_FALSE(file_exists(menu_music_path()));
         EXPECT_TRUE(recorder_tried);
         for (int i = 0; i < 5; i++) music_update(true, 1.0f);

@@ -20,6 +20,7 @@
 #include "app/app_state.h"
 #include "app/paths.h"
 #include "music/music.h"
+#include "platform/files.h"
 #include "test_support.h"
 #include "wav_check.h"
 
@@ -434,7 +435,8 @@ TEST(RecorderChild, InstallationRecordsAndPlaysTheTitleMusic) {
     ASSERT_EQ(recorder_process, nullptr);
     EXPECT_TRUE(music_loaded);
     EXPECT_TRUE(music_playing);
-    EXPECT_FALSE(file_exists(pref_path() + "menu.tmp.wav"));
+    for (const std::string& name : platform_list_regular_files(pref_path()))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " was left behind";
     EXPECT_EQ(slurp(menu_music_path()).size(), 5684000u);
     EXPECT_EQ(music_rate, 48000);
     EXPECT_EQ(music_loop_frame, 400069u);

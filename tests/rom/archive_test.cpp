@@ -243,11 +243,12 @@ TEST_F(RomArchive, MessagesInBothLanguages) {
         EXPECT_EQ(probe("en_US.UTF-8", dir.path + "base.nes", root_en.path, dir.path + "cut.bps"),
                   "The game patch inside the app is damaged. Download the app again.");
     }
-    // The write message, in both languages: "original.nes.tmp" taken by a folder.
+    // The write message, in both languages: "original.nes" taken by a folder that is not empty.
     TempDir root_pt, root_en;
     for (const std::string& root : {root_pt.path, root_en.path}) {
-        const std::string p = root + "TERVIK/The Vigil of Embers/original.nes.tmp";
+        const std::string p = root + "TERVIK/The Vigil of Embers/original.nes/";
         std::filesystem::create_directories(p);
+        write_bytes(p + "inside", to_bytes("x"));
     }
     EXPECT_EQ(probe("pt_BR.UTF-8", dir.path + "base.nes", root_pt.path), "Não consegui gravar na pasta do app.");
     EXPECT_EQ(probe("en_US.UTF-8", dir.path + "base.nes", root_en.path), "Couldn't write to the app folder.");

@@ -12,11 +12,21 @@
 #include "app/lang.h"
 #include "app/paths.h"
 #include "rom/crc32.h"
+#include "platform/files.h"
 #include "rom/rom.h"
+#include "temporaries.h"
 #include "rom/rom_internal.h"
 #include "rom_fixtures.h"
 
 namespace {
+
+// No temporary of a write is left in the preferences folder.
+bool no_temporaries_left() {
+    for (const std::string& name : platform_list_regular_files(pref_path()))
+        if (name.find(".tmp.") != std::string::npos) return false;
+    return true;
+}
+
 
 const char* not_nes() {
     return lang_is_portuguese() ? "Esse arquivo não é uma ROM de NES (.nes)." : "That file is not an NES ROM (.nes).";
@@ -65,7 +75,7 @@ TEST_F(RomInstall, StandinBaseWithAndWithoutHeader) {
         EXPECT_EQ(original(), source) << "case " << i;
         EXPECT_EQ(installed(), standin_game()) << "case " << i;
         EXPECT_FALSE(file_exists(pref + "menu.wav")) << "case " << i << ": old title music dropped";
-        EXPECT_FALSE(file_exists(original_rom_path() + ".tmp")) << "case " << i;
+        EXPECT_TRUE(no_temporaries_left()) << "case " << i;
     }
 }
 
@@ -146,7 +156,7 @@ TEST_F(RomInstall, DamagedPatch) {
         EXPECT_EQ(installed(), standin_game()) << "case " << i;
         EXPECT_EQ(original(), standin_source()) << "case " << i;
         EXPECT_TRUE(file_exists(pref + "menu.wav")) << "case " << i << ": music kept";
-        EXPECT_FALSE(file_exists(original_rom_path() + ".tmp")) << "case " << i;
+        EXPECT_TRUE(no_temporaries_left()) << "case " << i;
     }
     // The same road with the intact patch installs, as rom_install does.
     SetUp();
@@ -157,7 +167,8 @@ TEST_F(RomInstall, DamagedPatch) {
     EXPECT_EQ(original(), standin_source());
 }
 
-// A ".tmp" name taken by a folder makes that write fail, also for a user who may write anywhere.
+// Every temporary name a write tries taken beforehand makes that write fail, also for a user who
+// may write anywhere.
 TEST_F(RomInstall, WriteFailures) {
     const Bytes base = standin_base();
     const Bytes old_game = to_bytes("previous game");
@@ -166,7 +177,7 @@ TEST_F(RomInstall, WriteFailures) {
     // "original.nes" cannot be written: nothing is written.
     write_bytes(installed_rom_path(), old_game);
     write_bytes(original_rom_path(), old_original);
-    std::filesystem::create_directory(original_rom_path() + ".tmp");
+    occupy_next_temporaries(original_rom_path());
     std::string error;
     EXPECT_FALSE(rom_install(base, error));
     EXPECT_EQ(error, write_failed());
@@ -177,13 +188,13 @@ TEST_F(RomInstall, WriteFailures) {
     // and the next start rebuilds the game from it.
     SetUp();
     write_bytes(installed_rom_path(), old_game);
-    std::filesystem::create_directory(installed_rom_path() + ".tmp");
+    const std::vector<std::string> taken = occupy_next_temporaries(installed_rom_path(), 1);  // after original.nes
     error.clear();
     EXPECT_FALSE(rom_install(base, error));
     EXPECT_EQ(error, write_failed());
     EXPECT_EQ(original(), standin_source());
     EXPECT_EQ(installed(), old_game);
-    std::filesystem::remove(installed_rom_path() + ".tmp");
+    for (const std::string& t : taken) std::filesystem::remove(t);
     EXPECT_TRUE(rom_check_installed());
     EXPECT_EQ(installed(), standin_game());
 }

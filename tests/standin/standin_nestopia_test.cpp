@@ -21,7 +21,10 @@ namespace {
 constexpr unsigned kWidth = 256, kHeight = 240;  // no overscan option answered: the whole picture
 constexpr unsigned kFirstLine = 8, kLastLine = 231;
 constexpr size_t kBatteryBytes = 8192;
-constexpr int kTuneFrames = 124 * 10 + 4 * 9;  // the tune's length
+// One pass of the tune: 1,020,917 stereo frames of sound (the title music's loop), a little over
+// 1276 video frames.
+constexpr size_t kTuneSound = 1020917;
+constexpr int kTuneFrames = 1276;
 
 // [SECTION] A minimal front end
 
@@ -280,11 +283,12 @@ TEST_F(StandinGameInNestopia, SilentUntilStartThenATuneThatLoops) {
         ASSERT_GT(loudness(from), 300.0) << "second " << second;
     }
     // It loops: the loudness of each frame of the first pass matches the second pass.
-    auto frame_loudness = [&](size_t f) { return loudness(tune + f * per_frame, tune + (f + 1) * per_frame); };
+    auto frame_loudness = [&](size_t from) { return loudness(from, from + per_frame); };
     double diff = 0, total = 0;
     for (int f = 0; f < kTuneFrames; ++f) {
-        diff += std::fabs(frame_loudness(size_t(f)) - frame_loudness(size_t(f + kTuneFrames)));
-        total += frame_loudness(size_t(f));
+        const size_t first = tune + size_t(f) * per_frame;
+        diff += std::fabs(frame_loudness(first) - frame_loudness(first + 2 * kTuneSound));
+        total += frame_loudness(first);
     }
     EXPECT_LT(diff, 0.1 * total);
 }

@@ -142,9 +142,13 @@ bool file_exists(const std::string& path) {
 bool returns_promptly(const std::function<void()>& call, const std::string& fifo) {
     std::future<void> done = std::async(std::launch::async, call);
     if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    // Opened both ways: a call waiting to read gets its end of file, one waiting to write its
+    // reader (kept until the call ends, so that its write does not meet a closed pipe).
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) close(fd);
     done.wait();
+    if (reader >= 0) close(reader);
     return false;
 }
 

@@ -207,7 +207,7 @@ launcher=$!
 check "the recorder child wrote menu.wav" wait_for 120 test -f "$pref/menu.wav"
 kill "$launcher" 2>/dev/null
 wait "$launcher" 2>/dev/null
-check "no recorder output left over" bash -c "! test -e '$pref/menu.tmp.wav'"
+check "no recorder output left over" bash -c "! ls '$pref' | grep -q '^menu\.wav\.tmp\.'"
 # Nestopia's rate and the embedded script's cut give this size.
 size=$(stat -c %s "$pref/menu.wav" 2>/dev/null)
 check "menu.wav recorded from Nestopia: 5684000 bytes (it has ${size:-none})" [ "${size:-0}" = 5684000 ]

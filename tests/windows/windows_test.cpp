@@ -25,6 +25,7 @@
 #include "app/paths.h"
 #include "platform/dialog.h"
 #include "platform/exe_path.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "rom/rom.h"
 #include "rom_fixtures.h"
@@ -97,9 +98,10 @@ TEST(WindowsFiles, NonAsciiNamesReadWriteAndReplace) {
     ASSERT_TRUE(write_file_atomic(file, "first", 5));
     ASSERT_TRUE(write_file_atomic(file, "second", 6));  // over the existing file
     std::vector<uint8_t> out;
-    ASSERT_TRUE(read_file(file, out));
+    ASSERT_TRUE(read_file(file, out, 1024));
     EXPECT_EQ(std::string(out.begin(), out.end()), "second");
-    EXPECT_FALSE(fs::exists(fs::u8path(file + ".tmp")));
+    for (const std::string& name : platform_list_regular_files(folder))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " was left behind";
 }
 
 // The new content replaces the old in one step: someone looking at the file while it is rewritten
@@ -115,7 +117,7 @@ TEST(WindowsFiles, ReplacementNeverLeavesTheNameEmpty) {
     std::thread watcher([&] {
         while (!stop) {
             std::vector<uint8_t> bytes;
-            if (!read_file(p, bytes)) {
+            if (!read_file(p, bytes, 1024)) {
                 if (!file_exists(p)) missing++;
             } else if (bytes.size() != 512 || (bytes[0] != 'a' && bytes[0] != 'b') ||
                        std::count(bytes.begin(), bytes.end(), bytes[0]) != 512) {
