@@ -22,6 +22,9 @@ bash tests/windows/e2e.sh build-win
 echo "== the same release from a second build"
 sums() { (cd build-win/release && find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum); }
 first=$(sums)
+# The three programs are made again, not taken from the first build: the launcher relinked, SDL 2
+# and Nestopia rebuilt from their unpacked sources.
+rm -f build-win/bin/vigil-of-embers.exe build-win/deps/sdl2.done build-win/deps/nestopia.done
 bash tools/windows.sh >/dev/null
 if [ "$first" = "$(sums)" ]; then
     echo "PASS: a second build gives the same release files and zip"
