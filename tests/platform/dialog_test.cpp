@@ -43,21 +43,6 @@ bool wait_answer(Answer& a, int seconds) {
     return a.cv.wait_for(hold, std::chrono::seconds(seconds), [&] { return a.called; });
 }
 
-// The full path of a program on PATH, or empty.
-std::string on_path(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string file = dirs.substr(start, end - start) + "/" + name;
-        if (end > start && access(file.c_str(), X_OK) == 0) return file;
-        start = end + 1;
-    }
-    return "";
-}
-
 class Dialog : public testing::Test {
 protected:
     void SetUp() override {
@@ -80,23 +65,8 @@ protected:
     Answer* answer_with(const char* window_class, const std::string& location, const std::string& key) {
         Answer* answer = new Answer;
         platform_show_open_file_dialog(answer_callback, answer, nullptr, kFilters, 2, location.c_str(), false);
-        // --sync waits for the window itself (bounded by run_on_display's time limit).
-        std::string window;
-        display.xdotool("search --sync --onlyvisible --class " + std::string(window_class), &window);
-        window = window.substr(0, window.find('\n'));
-        if (window.empty()) {
-            ADD_FAILURE() << window_class << "'s window never showed";
-            return nullptr;
-        }
-        // A key that came before the dialog had read its folder may go unheeded, as a person's
-        // would: it is pressed again while the window stays.
-        for (int press = 0; press < 3; press++) {
-            if (!display.xdotool("windowfocus --sync " + window + " key --clearmodifiers " + key)) break;
-            if (wait_answer(*answer, 8)) return answer;
-        }
-        if (wait_answer(*answer, 2)) return answer;
-        display.xdotool("windowkill " + window);
-        ADD_FAILURE() << "no answer from the dialog";
+        if (answer_dialog(display, window_class, key, [&](int seconds) { return wait_answer(*answer, seconds); }))
+            return answer;
         return nullptr;
     }
 };

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -250,6 +251,52 @@ std::string run_on_display(const std::string& display, const std::string& comman
     const int code = pclose(p);
     if (status && code != -1 && WIFEXITED(code)) *status = WEXITSTATUS(code);
     return out;
+}
+
+std::string on_path(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string file = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(file.c_str(), X_OK) == 0) return file;
+        start = end + 1;
+    }
+    return "";
+}
+
+bool answer_dialog(const VirtualDisplay& display, const std::string& window_class, const std::string& key,
+                   const std::function<bool(int seconds)>& answered) {
+    const std::string shown_windows = "--onlyvisible --class " + window_class;
+    // --sync waits for the window itself (bounded by run_on_display's time limit).
+    std::string window;
+    display.xdotool("search --sync " + shown_windows, &window);
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) {
+        ADD_FAILURE() << window_class << "'s window never showed";
+        return false;
+    }
+    const auto closed = [&](int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        do {
+            std::string shown;
+            display.xdotool("search " + shown_windows, &shown);
+            if (("\n" + shown + "\n").find("\n" + window + "\n") == std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    };
+    const std::function<bool(int)> wait = answered ? answered : std::function<bool(int)>(closed);
+    for (int press = 0; press < 3; press++) {
+        if (!display.xdotool("windowfocus --sync " + window + " key --clearmodifiers " + key)) break;
+        if (wait(8)) return true;
+    }
+    if (wait(2)) return true;
+    display.xdotool("windowkill " + window);
+    ADD_FAILURE() << "no answer from the dialog";
+    return false;
 }
 #endif
 

@@ -72,6 +72,17 @@ struct VirtualDisplay {
 // Runs a shell command with DISPLAY set to `display`, bounded in time; returns its standard output.
 // `status` gets its exit code (-1 when it did not end normally).
 std::string run_on_display(const std::string& display, const std::string& command, int* status = nullptr);
+
+// The full path of a program on PATH, or empty.
+std::string on_path(const std::string& name);
+// Answers the dialog window of X class `window_class` on `display` with one `key` (an xdotool key
+// name): waits for the window itself (--sync), gives it the focus and presses the key, again while
+// no answer comes, up to three times: a key that came before the dialog had read its folder may go
+// unheeded, as a person's would. `answered(seconds)` waits up to that long for the answer; without
+// it, the answer is the window leaving the screen. False, with a failure added, when none came: the
+// window is then killed (a leftover dialog would hold the test's output open).
+bool answer_dialog(const VirtualDisplay& display, const std::string& window_class, const std::string& key,
+                   const std::function<bool(int seconds)>& answered = {});
 #endif
 
 // Attaches a virtual SDL game controller with every standard button and axis and opens it.

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -445,39 +444,68 @@ TEST(MenusLive, SwitchesActOnThePictureAndTheWindow) {
     EXPECT_EQ(full.height, 1024);
 }
 
-// The zenity window the launcher opened, on the launcher's display.
-std::string dialog_window(LiveLauncher& l) {
-    std::string id;
-    wait_until([&] {
-        std::string out = run_on_display(l.display.name, "xdotool search --onlyvisible --class zenity");
-        id = out.substr(0, out.find('\n'));
-        return !id.empty();
-    }, 15000);
-    return id;
+// In single quotes for sh.
+std::string sh_quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
-// Presses "Choose file…" and answers the dialog with `path`.
-void choose_file(LiveLauncher& l, const std::string& path) {
+// A program under zenity's name, first on the launcher's PATH, that writes down the arguments the
+// launcher gave (a line each) and runs the real zenity with them and `file` preselected: one
+// Return then takes the file, and nothing is typed into the dialog.
+struct PreselectingZenity {
+    explicit PreselectingZenity(const std::string& file) {
+        const std::string zenity = on_path("zenity");
+        if (zenity.empty()) return;
+        const std::string part = sh_quoted(args_file + ".part");  // moved into place whole
+        spit(bin.path + "zenity",
+             "#!/bin/sh\n"
+             "printf '%s\\n' \"$@\" > " + part + " && mv " + part + " " + sh_quoted(args_file) + "\n"
+             // GTK's settings in memory: without a session bus, dconf retries its writes.
+             "GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 exec " + sh_quoted(zenity) + " \"$@\" " +
+                 sh_quoted("--filename=" + file) + "\n");
+        chmod((bin.path + "zenity").c_str(), 0755);
+        const char* path = getenv("PATH");
+        path_env = bin.path + ":" + (path ? path : "");
+    }
+    bool ok() const { return !path_env.empty(); }
+    std::vector<std::string> args() const {
+        const std::vector<uint8_t> text = slurp(args_file);
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') {
+                lines.emplace_back(text.begin() + start, text.begin() + i);
+                start = i + 1;
+            }
+        return lines;
+    }
+    TempDir bin;
+    const std::string args_file = bin.path + "args";
+    std::string path_env;  // PATH for the launcher
+};
+
+// Presses "Choose file…" and answers the dialog with the file `zenity` preselects.
+void choose_file(LiveLauncher& l, const PreselectingZenity& zenity) {
     auto button_in = [](const Shot& s) { return find_pixels(s, 238, 300, 742, H, is_colour(crimson, 10)); };
     Shot card = l.shot_when([&](const Shot& s) { return !button_in(s).empty(); });
     Box button = button_in(card);
     ASSERT_FALSE(button.empty()) << "no Choose file button";
     l.click((int)button.cx(), (int)button.cy());
-    const std::string dialog = dialog_window(l);
-    ASSERT_FALSE(dialog.empty()) << "no file dialog";
-    run_on_display(l.display.name, "xdotool windowfocus --sync " + dialog);
-    sleep_ms(300);
-    run_on_display(l.display.name, "xdotool key ctrl+l");
-    sleep_ms(200);
-    run_on_display(l.display.name, "xdotool type --delay 10 '" + path + "'");
-    sleep_ms(1000);  // the location entry completes names from the folder first (slow in a big /tmp)
-    run_on_display(l.display.name, "xdotool key Return");
+    ASSERT_TRUE(answer_dialog(l.display, "zenity", "Return")) << "no file dialog answered";
+    // The two filters, and no starting location: the dialog opens where zenity chooses.
+    const std::vector<std::string> launcher_args = {"--file-selection", "--file-filter=ROM (.nes, .zip) | *.nes *.zip",
+                                                    "--file-filter=* | *"};
+    EXPECT_EQ(zenity.args(), launcher_args);
 }
 
 TEST(MenusLive, FirstRunThroughTheFileDialog) {
-    LiveLauncher l("", {}, {}, false);
+    const PreselectingZenity zenity(standin_base_rom());
+    if (!zenity.ok()) GTEST_SKIP() << "zenity is not installed; the dialog cannot be shown here";
+    LiveLauncher l("", {}, {{"PATH", zenity.path_env}}, false);
     ASSERT_TRUE(l.ok());
-    choose_file(l, standin_base_rom());
+    choose_file(l, zenity);
     // "ROM verified!" in green, then home after about 0.9 s: timed by when the launcher wrote
     // the two shots, not by when this test got to read them.
     double green_at = 0, home_at = 0;
@@ -505,15 +533,14 @@ TEST(MenusLive, FirstRunThroughTheFileDialog) {
 }
 
 TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
-    LiveLauncher l("", {}, {}, false);
-    ASSERT_TRUE(l.ok());
-    // In a small folder of the build tree: the dialog's name completion is quick there (the
-    // system's temporary folder can hold hundreds of entries).
-    const std::string folder = std::string(VIGIL_BUILD_DIR) + "/tests/ui/wrong-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    const std::string wrong = folder + "/wrong.nes";
+    TempDir dir;
+    const std::string wrong = dir.path + "wrong.nes";
     spit(wrong, std::string(1000, 'x'));
-    choose_file(l, wrong);
+    const PreselectingZenity zenity(wrong);
+    if (!zenity.ok()) GTEST_SKIP() << "zenity is not installed; the dialog cannot be shown here";
+    LiveLauncher l("", {}, {{"PATH", zenity.path_env}}, false);
+    ASSERT_TRUE(l.ok());
+    choose_file(l, zenity);
     bool error = false;
     for (int i = 0; i < 30 && !error; ++i) {
         Shot s = l.fresh_shot();
@@ -522,8 +549,6 @@ TEST(MenusLive, AWrongFileShowsItsMessageInRose) {
     }
     EXPECT_TRUE(error) << "no error text";
     EXPECT_FALSE(file_exists(l.home.pref() + "The Vigil of Embers.nes"));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 // Quitting while the file dialog is open ends the dialog too: none is left on screen with its
