@@ -429,8 +429,9 @@ void append_bytes(std::vector<uint8_t>& key, const T* data, size_t count) {
 }
 
 // Everything the picture of this iteration is made of: the window size, the game frame shown (its
-// picture id, which a frame equal to the one before keeps) with the picture settings, and the menus' whole draw data (vertices, indices,
-// textures, clip rectangles). Two equal keys draw the same picture.
+// picture id, which a frame equal to the one before keeps) with the picture settings, and the
+// menus' whole draw data (vertices, indices, textures, clip rectangles). Two equal keys draw the
+// same picture.
 void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawData* d) {
     key.clear();
     const int32_t head[] = {width, height, (int32_t)app_state.screen, Settings.filter, Settings.tv_aspect,
@@ -463,7 +464,8 @@ void picture_key(std::vector<uint8_t>& key, int width, int height, const ImDrawD
 // it. Returns whether it drew (and so swapped). Without vsync nothing paces the swap but the
 // loop's own sleep, so an unchanged picture is not drawn again: a new emulator frame whose pixels
 // differ from the previous one's, any change of the menus, a new window size or a window event
-// (`force`) draws; so does a pending screenshot, which reads the picture back. With vsync every iteration draws, as the swap paces the loop.
+// (`force`) draws; so does a pending screenshot, which reads the picture back. With vsync every
+// iteration draws, as the swap paces the loop.
 bool draw_frame(SDL_Window* window, bool force) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);

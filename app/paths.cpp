@@ -73,7 +73,8 @@ const char* const own_files[] = {"config.ini", "The Vigil of Embers.srm", "origi
 bool split_temporary(const std::string& name, std::string& base, unsigned long& id) {
     const size_t dash = name.rfind('-');
     const size_t tmp = name.rfind(".tmp.", dash);
-    if (dash == std::string::npos || tmp == std::string::npos || dash == tmp + 5 || dash + 1 == name.size()) return false;
+    if (dash == std::string::npos || tmp == std::string::npos || dash == tmp + 5 || dash + 1 == name.size())
+        return false;
     for (size_t i = tmp + 5; i < name.size(); ++i)
         if (i != dash && (name[i] < '0' || name[i] > '9')) return false;
     if (dash - (tmp + 5) > 9) return false;  // no process id has more digits

@@ -152,7 +152,8 @@ bool emu_load_core(const std::string& rom_path, std::string& error) {
     set_input_poll(emu_input_poll);
     set_input_state(emu_input_state);
 
-    if (!read_file(rom_path, rom_data, kMaxGameBytes)) return fail(error, pick("Não consegui ler o jogo.", "Couldn't read the game."));
+    if (!read_file(rom_path, rom_data, kMaxGameBytes))
+        return fail(error, pick("Não consegui ler o jogo.", "Couldn't read the game."));
     rom_path_str = rom_path;
 
     retro_game_info game{};

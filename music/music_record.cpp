@@ -75,7 +75,8 @@ int music_record(int argc, char** argv) {
     if (argc < 4) return 2;
 
     const EmbeddedFile json = embedded_file("musica.json");
-    const std::string text = json.data ? std::string(reinterpret_cast<const char*>(json.data), size_t(json.len)) : std::string();
+    const std::string text =
+        json.data ? std::string(reinterpret_cast<const char*>(json.data), size_t(json.len)) : std::string();
     MusicScript parsed;
     std::string why;
     if (!music_script_read(text, parsed, why)) return invalid_script();

@@ -51,7 +51,8 @@ bool write_and_close(FILE* f, const std::string& path, const void* data, size_t 
 FILE* create_new(const std::string& path, bool* existed) {
     *existed = false;
 #ifdef _WIN32
-    HANDLE h = CreateFileW(platform_utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(platform_utf16(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         *existed = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;

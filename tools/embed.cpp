@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     }
     out += "\nconst EmbeddedTableEntry embedded_table[] = {\n";
     for (size_t i = 0; i < entries.size(); ++i) {
-        out += "    {\"" + entries[i].first + "\", file" + std::to_string(i) + ", " + std::to_string(entries[i].second) +
-               "u},\n";
+        out += "    {\"" + entries[i].first + "\", file" + std::to_string(i) + ", " +
+               std::to_string(entries[i].second) + "u},\n";
     }
     out += "    {nullptr, nullptr, 0u},\n};\n";
     FILE* f = std::fopen(argv[1], "wb");

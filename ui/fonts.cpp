@@ -64,14 +64,17 @@ const ImWchar glyph_ranges[] = {
     0,
 };
 
-std::string body_first, symbol_first;  // the Windows entries, built by the first ui_init
-const char* body_font_paths[4];
-const char* symbol_font_paths[3];
-
-// Loaded fonts by pixel size (already scaled), in ascending size.
-std::vector<std::pair<float, ImFont*>> body_fonts, title_fonts;
-float font_scale = 0.0f;  // the scale the atlas was built for; 0 before the first build
-int atlas_builds = 0;
+// What this file keeps between calls, beside the handles ui.h declares for the menus.
+struct FontState {
+    std::string body_first, symbol_first;  // the Windows entries, built by the first ui_init
+    const char* body_font_paths[4] = {};
+    const char* symbol_font_paths[3] = {};
+    // Loaded fonts by pixel size (already scaled), in ascending size.
+    std::vector<std::pair<float, ImFont*>> body_fonts, title_fonts;
+    float font_scale = 0.0f;  // the scale the atlas was built for; 0 before the first build
+    int atlas_builds = 0;
+};
+FontState font_state;
 
 }  // namespace
 
@@ -107,7 +110,8 @@ ImFont* ui_load_font_first_found(const char* const* paths, bool merge, float siz
     std::snprintf(config.Name, sizeof config.Name, "%s, %.0fpx", name, size_pixels);
     void* data = IM_ALLOC(bytes.size());
     std::memcpy(data, bytes.data(), bytes.size());
-    ImFont* font = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, (int)bytes.size(), size_pixels, &config, glyph_ranges);
+    ImFont* font =
+        ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, (int)bytes.size(), size_pixels, &config, glyph_ranges);
     if (!font) return nullptr;
     if (!merge) body_font = font;
     return font;
@@ -132,12 +136,12 @@ ImFont* closest(const std::vector<std::pair<float, ImFont*>>& fonts, float size)
 void add_fonts(float scale) {
     ImGuiIO& io = ImGui::GetIO();
     body_font = title_font = nullptr;
-    body_fonts.clear();
-    title_fonts.clear();
+    font_state.body_fonts.clear();
+    font_state.title_fonts.clear();
     bool built_in = false;  // no body file loaded: Dear ImGui's own font, no symbols
     auto add_body = [&](float size) {
         float px = size * scale;
-        ImFont* font = built_in ? nullptr : ui_load_font_first_found(body_font_paths, false, px);
+        ImFont* font = built_in ? nullptr : ui_load_font_first_found(font_state.body_font_paths, false, px);
         if (!font) {
             built_in = true;
             ImFontConfig config;
@@ -145,9 +149,9 @@ void add_fonts(float scale) {
             config.GlyphRanges = glyph_ranges;
             font = io.Fonts->AddFontDefault(&config);
         } else {
-            ui_load_font_first_found(symbol_font_paths, true, px);
+            ui_load_font_first_found(font_state.symbol_font_paths, true, px);
         }
-        body_fonts.push_back({px, font});
+        font_state.body_fonts.push_back({px, font});
     };
     // The display font belongs to the executable: the atlas must never free it.
     EmbeddedFile ttf = embedded_file("PlayfairDisplaySC-Regular.ttf");
@@ -157,18 +161,18 @@ void add_fonts(float scale) {
         config.FontDataOwnedByAtlas = false;
         ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data), (int)ttf.len,
                                                       size * scale, &config, glyph_ranges);
-        if (font) title_fonts.push_back({size * scale, font});
+        if (font) font_state.title_fonts.push_back({size * scale, font});
     };
     add_body(body_sizes[0]);
     add_title(title_sizes[0]);
     for (size_t i = 1; i < sizeof body_sizes / sizeof body_sizes[0]; ++i) add_body(body_sizes[i]);
     for (size_t i = 1; i < sizeof title_sizes / sizeof title_sizes[0]; ++i) add_title(title_sizes[i]);
-    body_font = closest(body_fonts, 16 * scale);
-    title_font = closest(title_fonts, 30 * scale);
+    body_font = closest(font_state.body_fonts, 16 * scale);
+    title_font = closest(font_state.title_fonts, 30 * scale);
     io.FontDefault = body_font;
     io.Fonts->Build();
-    font_scale = scale;
-    ++atlas_builds;
+    font_state.font_scale = scale;
+    ++font_state.atlas_builds;
 }
 
 // Rebuilds the atlas for a new scale. May run inside a frame (after ImGui::NewFrame): the atlas is
@@ -197,14 +201,15 @@ void rebuild_fonts(float scale) {
 }  // namespace
 
 ImFont* ui_font(ImFont* base, float size) {
-    ImFont* f = (base && base == title_font) ? closest(title_fonts, size) : closest(body_fonts, size);
+    const bool title = base && base == title_font;
+    ImFont* f = closest(title ? font_state.title_fonts : font_state.body_fonts, size);
     if (f) return f;
     return body_font ? body_font : ImGui::GetFont();
 }
 
 void ui_push_font(ImFont* base, float size) { ImGui::PushFont(ui_font(base, size)); }
 
-int ui_font_atlas_builds() { return atlas_builds; }
+int ui_font_atlas_builds() { return font_state.atlas_builds; }
 
 //-----------------------------------------------------------------------------
 // [SECTION] Style
@@ -245,7 +250,7 @@ void ui_apply_style() {
     style.ScaleAllSizes(ui_scale);
     ImGui::GetStyle() = style;
     applied_ui_scale = ui_scale;
-    if (font_scale != ui_scale) rebuild_fonts(ui_scale);
+    if (font_state.font_scale != ui_scale) rebuild_fonts(ui_scale);
 }
 
 //-----------------------------------------------------------------------------
@@ -277,15 +282,16 @@ bool ui_init() {
     if (font_folder.empty()) {
         const char* windir = SDL_getenv("WINDIR");
         font_folder = std::string(windir ? windir : "C:\\Windows") + "\\Fonts\\";
-        body_first = font_folder + "segoeui.ttf";
-        symbol_first = font_folder + "seguisym.ttf";
-        body_font_paths[0] = body_first.c_str();
-        body_font_paths[1] = "/System/Library/Fonts/Supplemental/Arial.ttf";
-        body_font_paths[2] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-        body_font_paths[3] = nullptr;
-        symbol_font_paths[0] = symbol_first.c_str();
-        symbol_font_paths[1] = "/System/Library/Fonts/Apple Symbols.ttf";
-        symbol_font_paths[2] = nullptr;
+        FontState& fs = font_state;
+        fs.body_first = font_folder + "segoeui.ttf";
+        fs.symbol_first = font_folder + "seguisym.ttf";
+        fs.body_font_paths[0] = fs.body_first.c_str();
+        fs.body_font_paths[1] = "/System/Library/Fonts/Supplemental/Arial.ttf";
+        fs.body_font_paths[2] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        fs.body_font_paths[3] = nullptr;
+        fs.symbol_font_paths[0] = fs.symbol_first.c_str();
+        fs.symbol_font_paths[1] = "/System/Library/Fonts/Apple Symbols.ttf";
+        fs.symbol_font_paths[2] = nullptr;
     }
     // Built for scale 1; the first menu frame rebuilds the atlas if the display scale differs.
     rebuild_fonts(1.0f);

@@ -224,7 +224,8 @@ void pause_screen(float w, float h) {
     ImFont* font = ui_font(title_font ? title_font : body_font, 20 * s);
     float total = 0.0f;
     size_t n = std::strlen(title);
-    for (size_t i = 0; i < n; ++i) total += font->CalcTextSizeA(20 * s, FLT_MAX, 0.0f, title + i, title + i + 1).x + 6 * s;
+    for (size_t i = 0; i < n; ++i)
+        total += font->CalcTextSizeA(20 * s, FLT_MAX, 0.0f, title + i, title + i + 1).x + 6 * s;
     ImVec2 cur = ImGui::GetCursorScreenPos();
     float x = cur.x + (w - total) * 0.5f;
     ImDrawList* dl = ImGui::GetWindowDrawList();

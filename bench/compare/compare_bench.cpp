@@ -166,7 +166,8 @@ std::string window_size(const std::string& title) {
     const std::string info = shell_output("xwininfo -id " + id.substr(0, id.find('\n')) + " 2>/dev/null");
     auto field = [&](const char* name) {
         const size_t at = info.find(name);
-        return at == std::string::npos ? std::string("?") : std::to_string(std::atoi(info.c_str() + at + std::strlen(name)));
+        return at == std::string::npos ? std::string("?")
+                                        : std::to_string(std::atoi(info.c_str() + at + std::strlen(name)));
     };
     return field("Width:") + " x " + field("Height:");
 }
@@ -554,8 +555,8 @@ int compare(int rounds) {
             smooth_ms / ra_ms, "<= 1.0", smooth_ms > 0 && ra_ms > 0 && smooth_ms / ra_ms <= 1.0);
         row("CPU per shown frame, Sharp (ms)", fmt("%.2f", sharp_ms), "RetroArch video_smooth " + fmt("%.2f", ra_ms),
             sharp_ms / ra_ms, "<= 1.1", sharp_ms > 0 && ra_ms > 0 && sharp_ms / ra_ms <= 1.1);
-        row("CPU per shown frame, Sharp (ms)", fmt("%.2f", sharp_ms), "RetroArch as it comes " + fmt("%.2f", ra_plain_ms),
-            sharp_ms / ra_plain_ms, "-", true);
+        row("CPU per shown frame, Sharp (ms)", fmt("%.2f", sharp_ms),
+            "RetroArch as it comes " + fmt("%.2f", ra_plain_ms), sharp_ms / ra_plain_ms, "-", true);
 
         // The conditions: both windows 980 x 800 in every run, Start reached RetroArch's window.
         std::vector<Runs*> all_ours = {&playing[0].ours, &playing[1].ours, &ours_smooth};
@@ -577,7 +578,8 @@ int compare(int rounds) {
 
     // The home screen with nothing moving.
     std::vector<double> home_cpu;
-    for (int i = 0; i < rounds; ++i) home_cpu.push_back(measure_load(launcher_command(l, ""), kOurTitle, false, 2.0, 5.0).cpu);
+    for (int i = 0; i < rounds; ++i)
+        home_cpu.push_back(measure_load(launcher_command(l, ""), kOurTitle, false, 2.0, 5.0).cpu);
     const double hc = median(home_cpu);
     row("CPU on the idle home screen (cores)", fmt("%.3f", hc), "one core 1.000", hc, "<= 0.25", hc <= 0.25);
 

@@ -174,7 +174,8 @@ void BM_BpsApplyEmbedded(benchmark::State& state) {
         copy.resize(out.size());
         std::memcpy(copy.data(), source.data(), std::min(source.size(), copy.size()));
         if (copy.size() > source.size())
-            std::memcpy(copy.data() + source.size(), patch.data, std::min(size_t(patch.len), copy.size() - source.size()));
+            std::memcpy(copy.data() + source.size(), patch.data,
+                        std::min(size_t(patch.len), copy.size() - source.size()));
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
         copy_time += seconds_since(t);

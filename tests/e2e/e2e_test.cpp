@@ -264,7 +264,8 @@ TEST_F(LauncherE2E, TemporariesOfAKilledRunAreRemovedAtTheNextStart) {
     if (gone == 0) _exit(0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = std::to_string(gone);
-    const std::vector<std::string> stale = {"config.ini.tmp." + dead + "-3", "The Vigil of Embers.srm.tmp." + dead + "-9",
+    const std::vector<std::string> stale = {"config.ini.tmp." + dead + "-3",
+                                            "The Vigil of Embers.srm.tmp." + dead + "-9",
                                             "menu.wav.tmp." + dead + "-1"};
     for (const std::string& name : stale) spit(home.pref() + name, std::string(100, 'x'));
     const std::string fifo = home.pref() + "config.ini.tmp";

@@ -68,7 +68,8 @@ void display_swap(SDL_Window* window) {
     const int64_t frame = gl_renderer.last_counter;
     if (counts.on && frame != counts.last_shown) {
         ++counts.shown;
-        if (counts.last_shown >= 0 && frame > counts.last_shown + 1) counts.skipped += uint64_t(frame - counts.last_shown - 1);
+        if (counts.last_shown >= 0 && frame > counts.last_shown + 1)
+            counts.skipped += uint64_t(frame - counts.last_shown - 1);
     }
     if (counts.on) ++counts.swaps;
     counts.last_shown = frame;

@@ -121,7 +121,8 @@ TEST(StandInCore, RecorderCaptureLoopsSeamlessly) {
             const size_t tune_start = static_cast<size_t>(std::floor(100 * core_sample_rate / 60.0988));
             bool silent_before = true, sound_after = false;
             for (size_t i = 0; i < 2 * tune_start; ++i) silent_before = silent_before && audio_capture[i] == 0;
-            for (size_t i = 2 * tune_start; i < 2 * (tune_start + 4800); ++i) sound_after = sound_after || audio_capture[i] != 0;
+            for (size_t i = 2 * tune_start; i < 2 * (tune_start + 4800); ++i)
+                sound_after = sound_after || audio_capture[i] != 0;
             EXPECT_TRUE(silent_before);
             EXPECT_TRUE(sound_after);
             // Around the cut the sound before loopStart equals the sound before loopEnd, so the

@@ -129,23 +129,26 @@ TEST_F(MusicPlayer, LoadsMenuWavByItsChunks) {
         {"valid", wav(44100, 3, 10), true, 10, 3, 44100},
         {"63 bytes", riff(fmt_chunk(22050) + chunk("data", std::string(19, '\0'))), false, 0, 0, 48000},
         {"no RIFF", "RIFX" + wav(44100, 3, 10).substr(4), false, 0, 0, 48000},
-        {"odd chunk before data", riff(chunk("odd ", "abc") + fmt_chunk(32000) + loop_chunk(1) + chunk("data", frames_bytes(8))),
-         true, 8, 1, 32000},
+        {"odd chunk before data",
+         riff(chunk("odd ", "abc") + fmt_chunk(32000) + loop_chunk(1) + chunk("data", frames_bytes(8))), true, 8, 1,
+         32000},
         {"data claims more than the file",
          riff(fmt_chunk(44100) + loop_chunk(1) + chunk("data", frames_bytes(3) + "\x01\x02", 4000)), true, 3, 1, 44100},
-        {"no loop chunk keeps the last loop frame", riff(fmt_chunk(44100) + pad + chunk("data", frames_bytes(6))), true, 6, 0,
-         44100},
-        {"no fmt chunk keeps the last rate", riff(loop_chunk(2) + pad + chunk("data", frames_bytes(6))), true, 6, 2, 48000},
+        {"no loop chunk keeps the last loop frame", riff(fmt_chunk(44100) + pad + chunk("data", frames_bytes(6))), true,
+         6, 0, 44100},
+        {"no fmt chunk keeps the last rate", riff(loop_chunk(2) + pad + chunk("data", frames_bytes(6))), true, 6, 2,
+         48000},
         {"loop at the frame count", wav(44100, 10, 10), true, 10, 0, 44100},
         {"loop beyond the frame count", wav(44100, 99, 10), true, 10, 0, 44100},
         {"0 data bytes", riff(fmt_chunk(44100) + pad + chunk("data", "")), true, 0, 0, 44100},
         {"1 data byte", riff(fmt_chunk(44100) + pad + chunk("data", "\x01")), true, 0, 0, 44100},
         {"3 data bytes", riff(fmt_chunk(44100) + pad + chunk("data", "\x01\x02\x03")), true, 0, 0, 44100},
-        {"6 data bytes: one whole frame", riff(fmt_chunk(44100) + pad + chunk("data", frames_bytes(1) + "zz")), true, 1, 0,
-         44100},
+        {"6 data bytes: one whole frame", riff(fmt_chunk(44100) + pad + chunk("data", frames_bytes(1) + "zz")), true, 1,
+         0, 44100},
         {"no data chunk, values read stay", riff(fmt_chunk(22050) + loop_chunk(5) + pad), false, 0, 5, 22050},
-        {"chunk size past the end", riff(fmt_chunk(22050) + chunk("junk", std::string(30, 'x'), 1000) + chunk("data", frames_bytes(4))),
-         false, 0, 0, 22050},
+        {"chunk size past the end",
+         riff(fmt_chunk(22050) + chunk("junk", std::string(30, 'x'), 1000) + chunk("data", frames_bytes(4))), false, 0,
+         0, 22050},
         // The device is opened only at rates from 8,000 to 192,000 Hz; the rate read stays set.
         {"rate 1", wav(1, 3, 10), false, 0, 3, 1},
         {"rate 2", wav(2, 3, 10), false, 0, 3, 2},
@@ -192,7 +195,8 @@ TEST_F(MusicPlayer, ValuesOfAnEarlierFileCarryOver) {
 TEST_F(MusicPlayer, CallbackPutsWholeFramesOnly) {
     spit(menu_music_path(), wav(48000, 0, 2000));
     ASSERT_TRUE(music_load());
-    const struct { int request, frames; } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {6, 1}, {4 * 250 + 2, 250}, {4 * 1000, 1000}};
+    const struct { int request, frames; } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {6, 1},
+                                                     {4 * 250 + 2, 250}, {4 * 1000, 1000}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.request << " bytes");
@@ -435,7 +439,8 @@ TEST_F(MusicPlayer, ChildGetsTheRecorderArguments) {
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_EQ(text.compare(second, head.size() + own.size(), head + own), 0) << text;
     const std::string out1 = text.substr(head.size(), text.find('\n', head.size()) - head.size());
-    const std::string out2 = text.substr(second + head.size(), text.find('\n', second + head.size()) - second - head.size());
+    const std::string out2 =
+        text.substr(second + head.size(), text.find('\n', second + head.size()) - second - head.size());
     EXPECT_NE(out1, out2);
     struct stat st;
     ASSERT_EQ(lstat(fixed.c_str(), &st), 0);

@@ -92,8 +92,8 @@ int64_t core_frames_after(int64_t frames, double rate) { return int64_t(std::flo
 // Checks a recording cut at (start, loop_start, loop_end) with fade n against `ref`, a recording of
 // the same core run whose data begins at capture frame 0 and is unfaded up to `ref_raw_end`.
 // Returns how many samples the fade changed.
-size_t expect_cut_and_fade(const std::vector<uint8_t>& f, const std::vector<uint8_t>& ref, int64_t ref_raw_end, int64_t start,
-                         int64_t loop_start, int64_t loop_end, int64_t n) {
+size_t expect_cut_and_fade(const std::vector<uint8_t>& f, const std::vector<uint8_t>& ref, int64_t ref_raw_end,
+                           int64_t start, int64_t loop_start, int64_t loop_end, int64_t n) {
     EXPECT_LE(loop_end, ref_raw_end);
     EXPECT_GE(ref.size(), 56 + size_t(ref_raw_end) * 4);
     if (ref.size() < 56 + size_t(ref_raw_end) * 4 || f.size() < 56 + size_t(loop_end - start) * 4) return 0;
@@ -135,8 +135,8 @@ protected:
         return run({exe, "--musica-gravar", rom, out}, e, work.path);
     }
     // The script recorder with musica.json = `json`.
-    ChildRun record_script(const std::string& json, const std::string& out, const std::vector<std::string>& extra_env = {},
-                           const char* exe = kScriptRecorder) {
+    ChildRun record_script(const std::string& json, const std::string& out,
+                           const std::vector<std::string>& extra_env = {}, const char* exe = kScriptRecorder) {
         spit(work.path + "musica.json", json);
         std::vector<std::string> e(extra_env);
         e.push_back("VIGIL_TEST_MUSICA=" + work.path + "musica.json");
@@ -177,7 +177,8 @@ TEST_F(RecorderStandInCore, EmbeddedScriptAt48000) {
     // The tune begins with the Start press held on frame 100, so frames 0..99 are silent.
     const size_t tune_start = size_t(core_frames_after(100, 48000.0));
     bool silent_before = true;
-    for (size_t k = 0; k < tune_start; k++) silent_before = silent_before && sample_at(capture, k, 0) == 0 && sample_at(capture, k, 1) == 0;
+    for (size_t k = 0; k < tune_start; k++)
+        silent_before = silent_before && sample_at(capture, k, 0) == 0 && sample_at(capture, k, 1) == 0;
     EXPECT_TRUE(silent_before);
     bool heard_after = false;
     for (size_t k = tune_start; k < tune_start + 800; k++) heard_after = heard_after || sample_at(capture, k, 0) != 0;
@@ -234,7 +235,8 @@ TEST_F(RecorderStandInCore, TooFewArgumentsExit2) {
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.err, "");
         size_t files = 0;
-        for (const auto& e : std::filesystem::directory_iterator(work.path)) files += e.path().filename() != "stderr.txt";
+        for (const auto& e : std::filesystem::directory_iterator(work.path))
+            files += e.path().filename() != "stderr.txt";
         EXPECT_EQ(files, 0u);
     }
 }
@@ -243,11 +245,13 @@ TEST_F(RecorderStandInCore, InvalidScriptExit3) {
     const struct { const char* label; std::string json; } cases[] = {
         {"no script member", "{\"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}"},
         {"startSample missing", "{\"script\": [[100, 8]], \"loopStart\": 1000, \"loopEnd\": 3000}"},
-        {"startSample negative", "{\"script\": [[100, 8]], \"startSample\": -5, \"loopStart\": 1000, \"loopEnd\": 3000}"},
+        {"startSample negative",
+         "{\"script\": [[100, 8]], \"startSample\": -5, \"loopStart\": 1000, \"loopEnd\": 3000}"},
         {"loopStart equal to startSample", script_json(1000, 1000, 3000)},
         {"loopEnd missing", "{\"script\": [[100, 8]], \"startSample\": 0, \"loopStart\": 1000}"},
         {"loopEnd equal to loopStart", script_json(0, 1000, 1000)},
-        {"only malformed pairs", "{\"script\": [[100], [x, 8], [5 8]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}"},
+        {"only malformed pairs",
+         "{\"script\": [[100], [x, 8], [5 8]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}"},
         {"empty script", "{\"script\": [], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}"},
         {"loop shorter than the fade", script_json(0, 1000, 1479)},
         {"loopStart below the fade length", script_json(0, 479, 3000)},
@@ -279,8 +283,9 @@ TEST_F(RecorderStandInCore, PressesHoldTheirMaskForSixFrames) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << n++ << ": " << c.label);
-        const std::string json = std::string("{\"script\": [") + c.pairs + "], \"startSample\": 0, \"loopStart\": 1000, "
-                                 "\"loopEnd\": " + std::to_string(loop_end) + "}";
+        const std::string json = std::string("{\"script\": [") + c.pairs +
+                                 "], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": " +
+                                 std::to_string(loop_end) + "}";
         const std::string out = work.path + "out.wav";
         const ChildRun r = record_script(json, out);
         ASSERT_EQ(r.code, 0) << r.err;
@@ -323,13 +328,14 @@ TEST_F(RecorderStandInCore, ExitOrderOfTheScriptChecks) {
     const std::string no_dir = work.path + "no-such-folder/out.wav";
     const struct { const char* label; std::string exe, json, out, env; int code; std::string err; } cases[] = {
         {"invalid by the rules, no core", lonely, script_json(0, 1000, 1000), "", "", 3, invalid},
-        {"no pair, no core", lonely, "{\"script\": [[1]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}", "", "",
-         3, invalid},
+        {"no pair, no core", lonely, "{\"script\": [[1]], \"startSample\": 0, \"loopStart\": 1000, \"loopEnd\": 3000}",
+         "", "", 3, invalid},
         {"too short for the fade, no core", lonely, loop_too_short, "", "", 4, missing_core},
         {"too short for the fade, silent core", kScriptRecorder, loop_too_short, "", "VIGIL_CORE_SILENT=1", 3, invalid},
         {"too short for the fade, unwritable output", kScriptRecorder, loop_too_short, no_dir, "", 3, invalid},
         {"a 460-frame loop at 48000 Hz (n = 480)", kScriptRecorder, script_json(0, 460, 920), "", "", 3, invalid},
-        {"the same loop at 44100 Hz (n = 441)", kScriptRecorder, script_json(0, 460, 920), "", "VIGIL_CORE_RATE=44100", 0, ""},
+        {"the same loop at 44100 Hz (n = 441)", kScriptRecorder, script_json(0, 460, 920), "",
+         "VIGIL_CORE_RATE=44100", 0, ""},
     };
     int n = 0;
     for (const auto& c : cases) {

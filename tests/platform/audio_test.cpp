@@ -140,7 +140,8 @@ TEST_F(Audio, PutRefusesBadArguments) {
         {s, frame, 8, true}, {s, frame, 0, true},     {s, frame, 3, false},
         {s, frame, -4, false}, {s, nullptr, 4, false}, {nullptr, frame, 4, false},
     };
-    for (int i = 0; i < 6; i++) EXPECT_EQ(platform_audio_put(cases[i].stream, cases[i].data, cases[i].bytes), cases[i].ok) << "case " << i;
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(platform_audio_put(cases[i].stream, cases[i].data, cases[i].bytes), cases[i].ok) << "case " << i;
     EXPECT_EQ(platform_audio_queued(s), 8);
     EXPECT_EQ(platform_audio_queued(nullptr), -1);
 }

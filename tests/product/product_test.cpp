@@ -344,7 +344,8 @@ TEST_F(ProductBuild, DamagedFilesStopTheConfigureStepNamingEach) {
     std::vector<std::vector<const Damage*>> rounds;
     for (const Damage& d : kDamages) {
         auto free_of = [&](const std::vector<const Damage*>& round) {
-            return std::none_of(round.begin(), round.end(), [&](const Damage* e) { return std::string(e->file) == d.file; });
+            return std::none_of(round.begin(), round.end(),
+                                [&](const Damage* e) { return std::string(e->file) == d.file; });
         };
         auto round = std::find_if(rounds.begin(), rounds.end(), free_of);
         if (round == rounds.end()) round = rounds.insert(rounds.end(), std::vector<const Damage*>());

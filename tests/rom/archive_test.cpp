@@ -149,7 +149,8 @@ TEST_F(RomArchive, SizeBounds) {
 
     // An entry that unpacks to 64 MiB + 1 counts as one that does not extract: the next is taken.
     const std::string zip = dir.path + "bomb.zip";
-    ASSERT_TRUE(write_zip(zip, {{"huge.nes", Bytes(rom_max_file_size + 1, 0), true}, {"base.nes", standin_base(), true}}));
+    ASSERT_TRUE(
+        write_zip(zip, {{"huge.nes", Bytes(rom_max_file_size + 1, 0), true}, {"base.nes", standin_base(), true}}));
     error.clear();
     EXPECT_TRUE(rom_install_from_file(zip, error)) << error;
     EXPECT_EQ(installed(), standin_game());
@@ -221,7 +222,8 @@ TEST_F(RomArchive, MessagesInBothLanguages) {
     };
     const Case cases[] = {
         {"junk.nes",
-         "Essa não é a ROM certa (CRC32 " + c + "). O jogo precisa de Morrowgate III - Vorlath's Bane (USA), CRC32 ED2465BE.",
+         "Essa não é a ROM certa (CRC32 " + c +
+             "). O jogo precisa de Morrowgate III - Vorlath's Bane (USA), CRC32 ED2465BE.",
          "Wrong ROM (CRC32 " + c + "). The game needs Morrowgate III - Vorlath's Bane (USA), CRC32 ED2465BE."},
         {"tiny.nes", kNotNes.pt, kNotNes.en},
         {"empty.zip", kNoRom.pt, kNoRom.en},

@@ -29,7 +29,8 @@ bool write_zip(const std::string& path, const std::vector<ZipEntry>& entries) {
             zip_source_t* src = zip_source_buffer(z, e.data.data(), e.data.size(), 0);
             index = src ? zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
             if (index < 0 && src) zip_source_free(src);
-            if (index >= 0) zip_set_file_compression(z, zip_uint64_t(index), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+            if (index >= 0)
+                zip_set_file_compression(z, zip_uint64_t(index), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
         }
         if (index < 0) {
             zip_discard(z);

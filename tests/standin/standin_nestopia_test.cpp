@@ -237,7 +237,8 @@ TEST_F(StandinGameInNestopia, EachButtonChangesItsOwnIndicatorWhileHeld) {
     }
     for (size_t a = 0; a < regions.size(); ++a)
         for (size_t b = a + 1; b < regions.size(); ++b)
-            for (size_t i : regions[a]) ASSERT_EQ(regions[b].count(i), 0u) << "buttons " << a << " and " << b << " share a pixel";
+            for (size_t i : regions[a])
+                ASSERT_EQ(regions[b].count(i), 0u) << "buttons " << a << " and " << b << " share a pixel";
 }
 
 // [SECTION] Battery RAM

@@ -164,7 +164,8 @@ std::string write_waiting_program(const std::string& dir, const std::string& nam
 
 std::vector<std::string> make_irregular_files(const std::string& dir, const std::string& suffix) {
     const std::string fifo = dir + "fifo" + suffix, folder = dir + "folder" + suffix, device = dir + "device" + suffix;
-    if (mkfifo(fifo.c_str(), 0600) != 0 || mkdir(folder.c_str(), 0700) != 0 || symlink("/dev/null", device.c_str()) != 0)
+    if (mkfifo(fifo.c_str(), 0600) != 0 || mkdir(folder.c_str(), 0700) != 0 ||
+        symlink("/dev/null", device.c_str()) != 0)
         return {};
     return {fifo, folder, device, "/proc/self/mem"};
 }

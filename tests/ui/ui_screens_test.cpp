@@ -436,8 +436,9 @@ TEST(ScreensScale, SmallDesktopsShowTheWholeScreen) {
         Shot s = l.shot_when([](const Shot& shot) { return shot.width == 842; });
         ASSERT_EQ(s.height, 688);
         // The entries' text: cream or rose rows in the middle band under the logo (at most 470 wide).
-        auto rows = text_rows(s, s.width / 2 - 120, s.width / 2 + 120, 300, s.height,
-                              [](const uint8_t* p) { return near_colour(p, cream, 14) || near_colour(p, rose, 14); }, 6);
+        auto rows = text_rows(
+            s, s.width / 2 - 120, s.width / 2 + 120, 300, s.height,
+            [](const uint8_t* p) { return near_colour(p, cream, 14) || near_colour(p, rose, 14); }, 6);
         EXPECT_GE(rows.size(), 4u) << "Play, Controls, Video and sound, Quit";
         if (!rows.empty()) {
             EXPECT_LT(rows.back().second, s.height - 34) << "the last entry runs into the footer or off the window";

@@ -267,7 +267,9 @@ TEST_F(GlTest, SharpAtScaleThreeAndAHalfBlendsOnlyBorderPixels) {
     set_frame(4, 2, frame, 1);
     draw(14, 7, FILTER_SHARP);  // 3.5 window pixels per texel
     // A window pixel straddles a texel border when a multiple of 3.5 lies strictly inside it.
-    auto straddles = [](int p) { return std::floor((p + 1) / 3.5) > std::floor(p / 3.5) && std::fmod(p + 1, 3.5) != 0; };
+    auto straddles = [](int p) {
+        return std::floor((p + 1) / 3.5) > std::floor(p / 3.5) && std::fmod(p + 1, 3.5) != 0;
+    };
     for (int y = 0; y < 7; y++) {
         for (int x = 0; x < 14; x++) {
             SCOPED_TRACE("pixel " + std::to_string(x) + ", " + std::to_string(y));

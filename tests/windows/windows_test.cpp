@@ -240,8 +240,8 @@ TEST(WindowsFonts, WindowsFontFolderAndTheFallbacks) {
         if (c.seguisym) fs::copy_file(dejavu, fs::u8path(windir) / "Fonts" / "seguisym.ttf");
         set_env("WINDIR", c.windir ? windir.c_str() : "");  // an empty value removes it on Windows
         const std::string report = dir.path + "fonts.txt";
-        PlatformProcess* p = platform_process_spawn(
-            {this_program(), "--gtest_also_run_disabled_tests", "--gtest_filter=WindowsChild.DISABLED_ReportFonts", report});
+        PlatformProcess* p = platform_process_spawn({this_program(), "--gtest_also_run_disabled_tests",
+                                                     "--gtest_filter=WindowsChild.DISABLED_ReportFonts", report});
         set_env("WINDIR", saved.c_str());
         ASSERT_NE(p, nullptr);
         int code = -1;

@@ -140,7 +140,8 @@ bool check_icon_group(const Bytes& b, std::string& error) {
         if (w == h) square.insert(w);
     }
     if (square != kSizes)
-        return fail(error, "its images are " + sizes + "; it needs one of 16, 24, 32, 48, 64, 128 and 256 pixels square");
+        return fail(error,
+                    "its images are " + sizes + "; it needs one of 16, 24, 32, 48, 64, 128 and 256 pixels square");
     return true;
 }
 
