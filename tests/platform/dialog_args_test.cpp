@@ -95,7 +95,8 @@ TEST(DialogProgram, ArgumentsAndAnswers) {
             std::vector<std::string> texts = {"ROM (.nes, .zip)", "nes;zip", "*", "*"};
             std::vector<PlatformDialogFilter> filters = {{texts[0].c_str(), texts[1].c_str()},
                                                          {texts[2].c_str(), texts[3].c_str()}};
-            platform_show_open_file_dialog(answer_callback, answer.get(), nullptr, filters.data(), 2, c.location, false);
+            platform_show_open_file_dialog(answer_callback, answer.get(), nullptr, filters.data(), 2, c.location,
+                                           false);
             for (std::string& t : texts) t.assign(t.size(), 'X');
         }
         std::unique_lock<std::mutex> hold(answer->m);
