@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 bash tools/windows.sh
 
 source tools/env.sh
-export WINEPREFIX=$vigil_tmp/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's server keeps its socket folder under TMPDIR: in the folder removed at exit, like the prefix.
+export WINEPREFIX=$vigil_tmp/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR=$vigil_tmp
 echo "== Windows unit tests (Wine)"
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
