@@ -6,6 +6,7 @@
 // a new one, and what the audio device consumed. This program sits in the launcher's folder, so
 // that the host loads the Nestopia beside it. Each case runs in a process of its own under ctest.
 #include <SDL.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -113,6 +114,11 @@ protected:
             setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
             setenv("SDL_DISKAUDIODELAY", "22", 1);
         }
+        // A desktop gives the game in front the CPU it asks for. On a machine busy with other work,
+        // this process's threads (the loop, SDL's audio thread, llvmpipe's, all started below and
+        // so inheriting it) come first where that is allowed, so that the cases measure the loop's
+        // pacing, not the scheduler; without the right to, the priority stays as it was.
+        (void)setpriority(PRIO_PROCESS, 0, -10);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO), 0) << SDL_GetError();
         app_request_gl_context();
         window = SDL_CreateWindow("pacing", 0, 0, 980, 800, SDL_WINDOW_OPENGL);
