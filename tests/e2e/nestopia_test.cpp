@@ -332,13 +332,17 @@ struct Session {
         run.env["DISPLAY"] = display.name;
         pid = launcher_spawn(run);
         // Without a window manager the new window takes the focus; it is asked for again anyway.
+        // A window just mapped can still refuse the focus, so both steps are tried until they hold.
+        const std::string search =
+            "search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + kTitle + "$'";
         wait_until([&] {
-            return display.xdotool("search --onlyvisible --pid " + std::to_string(pid) + " --name '^" + kTitle + "$'",
-                                   &window) &&
-                   !window.empty();
+            std::string found;
+            if (!display.xdotool(search, &found) || found.empty()) return false;
+            found = found.substr(0, found.find('\n'));
+            if (!display.xdotool("windowfocus --sync " + found)) return false;
+            window = found;
+            return true;
         }, 30000);
-        if (window.find('\n') != std::string::npos) window = window.substr(0, window.find('\n'));
-        if (!window.empty() && !display.xdotool("windowfocus --sync " + window)) window.clear();
         std::this_thread::sleep_for(std::chrono::seconds(1));  // SDL takes in the focus change
     }
     ~Session() {
