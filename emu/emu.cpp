@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -85,12 +86,8 @@ constexpr CoreVariable core_variables[] = {
 template <size_t N>
 constexpr bool keys_unique(const CoreVariable (&rows)[N]) {
     for (size_t i = 0; i < N; i++)
-        for (size_t j = i + 1; j < N; j++) {
-            const char* a = rows[i].key;
-            const char* b = rows[j].key;
-            while (*a != '\0' && *a == *b) a++, b++;
-            if (*a == *b) return false;
-        }
+        for (size_t j = i + 1; j < N; j++)
+            if (std::string_view(rows[i].key) == rows[j].key) return false;
     return true;
 }
 static_assert(keys_unique(core_variables), "each core option answered by one row");
